@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 
@@ -183,6 +184,67 @@ TEST(LocalTableFaults, LinksDroppedAtRandomMomentsResumeAndNoPlayIsLost) {
     for (const auto& line : t.log) {
         EXPECT_EQ(line.find("refused"), std::string::npos) << line;
         EXPECT_EQ(line.find("out of turn"), std::string::npos) << line;
+    }
+}
+
+// A slow network (every packet up to 5 s late) and a bursty one (packets held back and released
+// together, up to 127 at once): whole rounds still finish with every client playing its own turns.
+TEST(LocalTableFaults, SlowAndBurstyNetworksStillFinishTheRound) {
+    enum Kind { kSlow, kBursty };
+    for (Kind kind : {kSlow, kBursty}) {
+        SCOPED_TRACE(kind == kSlow ? "slow" : "bursty");
+        server::Options o;
+        o.seed = 91;
+        std::vector<server::RoundRecord> records;
+        LocalTable t(o, [&](const server::RoundRecord& r) { records.push_back(r); });
+        std::mt19937 rng(kind);
+        if (kind == kSlow) {
+            t.latency = [&] { return std::uniform_int_distribution<int>(0, 5000)(rng); };
+        } else {
+            // Everything sent within a three-second window arrives at its end, at most 127 a window.
+            auto window = std::make_shared<std::pair<std::int64_t, int>>(0, 0);
+            t.latency = [&t, window] {
+                const std::int64_t now = t.loop.nowMs();
+                if (now >= window->first || window->second >= 127) *window = {now + 3000, 0};
+                ++window->second;
+                return static_cast<int>(window->first - now);
+            };
+        }
+        std::vector<LocalClient*> players;
+        for (const char* name : {"eve", "fay", "gus", "hal"}) players.push_back(&t.AddClient(name));
+        ASSERT_TRUE(t.RunUntil(
+            [&] {
+                return std::all_of(players.begin(), players.end(), [](auto* p) { return p->c->seats.g_SeatedCount == 4; });
+            },
+            60'000));
+        for (auto* p : players) {
+            p->c->pump.g_TimeoutLimit = 0;
+            PressReady(*p->c);
+        }
+        while (records.size() < 2) {
+            const std::size_t before = records.size();
+            ASSERT_TRUE(t.RunUntil(
+                [&] {
+                    return records.size() > before ||
+                           std::any_of(players.begin(), players.end(), [](auto* p) { return MayPlay(*p->c); });
+                },
+                10 * 60'000));
+            for (auto* p : players)
+                if (MayPlay(*p->c)) {
+                    Press(*p->c, 1);
+                    Press(*p->c, 0);
+                }
+            t.Run(100);
+            ASSERT_EQ(t.ended, 0);
+        }
+        for (const auto& r : records) {
+            auto dealt = r.dealt, back = r.played;
+            back.insert(back.end(), r.buried.begin(), r.buried.end());
+            std::sort(dealt.begin(), dealt.end());
+            std::sort(back.begin(), back.end());
+            EXPECT_EQ(back, dealt);
+        }
+        for (const auto& line : t.log) EXPECT_EQ(line.find("refused"), std::string::npos) << line;
     }
 }
 
