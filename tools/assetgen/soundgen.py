@@ -354,9 +354,11 @@ def speak(text, voice, sex, out_path, tmp):
     variant, pitch, speed = VOICES[sex][voice]
     raw = os.path.join(tmp, "raw.wav")
     trimmed = os.path.join(tmp, "trim.wav")
-    subprocess.run(["espeak-ng", "-v", "cmn+" + variant, "-p", str(pitch), "-s", str(speed), "-w", raw, text], check=True)
-    # cut the silence at both ends, leave 60 ms of air, and level every clip alike
-    subprocess.run(["sox", raw, "-r", "16000", trimmed, "silence", "1", "0.02", "0.5%", "reverse",
+    subprocess.run(["espeak-ng", "-v", "cmn+" + variant, "-p", str(pitch), "-s", str(speed), "-w", raw, text],
+                   check=True)
+    # cut the silence at both ends, leave a little air, and level every clip alike (-R: the same
+    # dither every run, so the files come out the same)
+    subprocess.run(["sox", "-R", raw, "-r", "16000", trimmed, "silence", "1", "0.02", "0.5%", "reverse",
                     "silence", "1", "0.02", "0.5%", "reverse", "pad", "0.03", "0.06", "gain", "-n", "-2"],
                    check=True)
     subprocess.run(["lame", "--quiet", "-m", "m", "-b", "24", "--resample", "16", trimmed, out_path], check=True)
