@@ -380,9 +380,10 @@ std::span<const std::uint8_t> QtResources::named(const std::string& name) const 
 
 QtPlatform::QtPlatform(int argc, char** argv)
     : system(argc, argv),
-      os{loop, socket, windows, dialogs, screen, system, resources, [this] { endProgram(0); }} {
+      os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { endProgram(0); }} {
     windows.trace = [this](const std::string& s) { system.trace(s); };
     dialogs.trace = [this](const std::string& s) { system.trace(s); };
+    audio.trace = [this](const std::string& s) { system.trace(s); };
 }
 
 void QtPlatform::endProgram(int code) {

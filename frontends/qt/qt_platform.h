@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/window_socket.h"
+#include "sdl_audio.h"
 
 class QSocketNotifier;
 
@@ -153,6 +154,7 @@ struct QtPlatform {
     QtScreen screen;
     QtSystem system;
     QtResources resources;
+    sdl::SdlAudio audio;
     platform::Platform os;
     // Stop listening, drop the connection, release the second-copy lock, then _exit(code).
     [[noreturn]] void endProgram(int code = 0);

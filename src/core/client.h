@@ -6,6 +6,7 @@
 
 #include "core/state.h"
 #include "media/images.h"
+#include "media/sound.h"
 #include "platform/platform.h"
 #include "records/state.h"
 #include "round/state.h"
@@ -34,6 +35,7 @@ struct Client {
     RoundState round;
     SettleState settle;
     ImageTables images;
+    SoundState sound;
     ShellState shell;
 
     // Every form the client has created, for the front-end and the screen dump.
