@@ -3,6 +3,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ struct LocalClient {
     int conn;
     std::vector<std::uint8_t> pending;   // bytes written but not yet a whole packet
     std::vector<Packet> sent, received;  // whole packets, in order
+    std::int64_t arrival = 0;            // when the last packet from the server arrives
     // A transport of its own between the client's socket and the server (set by the wire function
     // of AddClient): the server's packets and its closing go through these instead.
     std::function<void(const Packet&)> toClient;
@@ -34,7 +36,8 @@ struct LocalClient {
 
 class LocalTable {
 public:
-    explicit LocalTable(server::Options opt) : server_(opt, [this](const std::string& l) { log.push_back(l); }) {
+    explicit LocalTable(server::Options opt, std::function<void(const server::RoundRecord&)> roundDone = {})
+        : server_(opt, [this](const std::string& l) { log.push_back(l); }, std::move(roundDone)) {
         desk.addRecorder(kLobbyCaption);
         wake_ = loop.makeTimer([this] { Pump(); });
         wake_->setInterval(10);
@@ -108,6 +111,9 @@ public:
     sim::SimDesktop desk;
     std::vector<std::string> log;
     int ended = 0;
+    // When set, each packet from the server takes this many milliseconds to arrive (a slow or
+    // bursty network); order is kept.
+    std::function<int()> latency;
     server::Server& server() { return server_; }
 
 private:
@@ -137,8 +143,16 @@ private:
             for (auto& lc : clients_) {
                 if (lc->conn != out.conn) continue;
                 lc->received.push_back(out.packet);
-                if (lc->toClient) lc->toClient(out.packet);
-                else lc->sim.socket.deliver(std::vector<std::uint8_t>(out.packet.begin(), out.packet.end()));
+                if (lc->toClient) {
+                    lc->toClient(out.packet);
+                    continue;
+                }
+                // In order, as a stream keeps it: never before the packet sent ahead of it.
+                const std::int64_t now = loop.nowMs();
+                const std::int64_t at = std::max(lc->arrival, now + (latency ? latency() : 0));
+                lc->arrival = at;
+                lc->sim.socket.deliver(std::vector<std::uint8_t>(out.packet.begin(), out.packet.end()),
+                                       static_cast<int>(at - now));
             }
         }
         for (int conn : server_.TakeCloses())
