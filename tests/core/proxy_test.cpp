@@ -2,6 +2,8 @@
 // split or merged with game data, and every way it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/proxy.h"
 #include "core/window_proc.h"
 #include "fixture.h"
@@ -238,4 +240,33 @@ TEST(ProxyHandshake, ServerNameIsResolvedAndTheLobbyCanConnectAgain) {
     EXPECT_EQ(t.proxy.requests[1], kConnect);
     EXPECT_EQ(t.proxy.requests[2][3], 18) << "the login packet";
     EXPECT_TRUE(t.c->net.g_DirectMode);
+}
+
+// The silent reconnect goes through the proxy too; a refusal on the way is shown in the message
+// list (no box for each attempt) and the next attempt comes 3 s later.
+TEST(ProxyHandshake, SilentReconnectRetriesThroughTheProxy) {
+    ProxyClient t;
+    t.proxy.replies = {{5, 0}, kOkIPv4, LoginResult()};
+    t.startUp();
+    t.run(300);
+    ASSERT_TRUE(t.c->login.g_Online);
+    t.c->round.g_GameInProgress = true;
+
+    t.proxy.requests.clear();
+    t.proxy.replies = {{5, 255}};
+    t.sim.socket.farClose();
+    t.run(3'500);
+    ASSERT_EQ(t.sim.socket.connectCount, 2);
+    EXPECT_TRUE(t.boxes().empty());
+    const auto& lines = t.c->main.Sysmsg[0].items;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), kProxyRequestFailed), lines.end());
+
+    t.proxy.requests.clear();
+    t.proxy.replies = {{5, 0}, kOkIPv4};
+    t.run(3'000);
+    ASSERT_EQ(t.sim.socket.connectCount, 3);
+    ASSERT_EQ(t.proxy.requests.size(), 3u);
+    EXPECT_EQ(t.proxy.requests[2][3], 28) << "the reconnect packet";
+    EXPECT_TRUE(t.c->net.g_DirectMode);
+    EXPECT_FALSE(t.ended);
 }
