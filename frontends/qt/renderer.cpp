@@ -396,6 +396,11 @@ FormWindow::Bound& FormWindow::bind(ui::Control& c) {
             b->text = tb.Text;
             send([ctl] { if (ctl->events.Change) ctl->events.Change(*ctl); });
         });
+        // The caret as the user moves it, for handlers that read SelStart on a key.
+        QObject::connect(e, &QLineEdit::cursorPositionChanged, this, [this, b, ctl](int, int now) {
+            if (b->updating || !alive(ctl)) return;
+            static_cast<ui::TextBox&>(*ctl).SelStart = now;
+        });
         b->widget = e;
     } else {
         auto* list = new QListWidget(this);
