@@ -7,6 +7,7 @@ in the phrase window goes out with bytes 9 and 15 set, and the relayed phrase op
 the sender. Keys and clicks need a real X server: without Xvfb and xdotool the scenario is skipped.
 """
 
+import os
 import shutil
 import subprocess
 import time
@@ -38,6 +39,15 @@ def centre(d, form_name, control, index=None, dy=None):
     x = (form["left"] + c["left"] + c["width"] / 2) / 15
     y = (form["top"] + c["top"]) / 15 + (c["height"] / 30 if dy is None else dy)
     return int(x), int(y)
+
+
+def shoot(env, name):
+    """With ZORVAN_BB_SHOTS set to a folder, a screenshot of the display there (NAME.png)."""
+    out = os.environ.get("ZORVAN_BB_SHOTS")
+    if out and shutil.which("import"):
+        os.makedirs(out, exist_ok=True)
+        time.sleep(0.3)
+        subprocess.run(["import", "-window", "root", os.path.join(out, name + ".png")], env=env, check=True, timeout=30)
 
 
 def chat_packet(seat_bit, text, phrase_list=0, number=0):
@@ -90,6 +100,7 @@ def chat_round_trip():
         d = dumps.until(lambda d: any(f["name"] == "Talk" and f["visible"] for f in d.doc["forms"]), 5, "the history")
         check(line in d.control("Text1", None, d.form("Talk"))["items"], "history: %s"
               % d.control("Text1", None, d.form("Talk"))["items"])
+        shoot(env, "history")
 
         # The phrase window: open list 1, double-click its first phrase.
         x, y = centre(d, None, "imgword1")
@@ -97,6 +108,7 @@ def chat_round_trip():
         d = dumps.until(lambda d: any(f["name"] == "huifu" and f["visible"] for f in d.doc["forms"]), 5,
                         "the phrase window")
         check(not d.form("Talk")["visible"], "the history stays open under the phrases")
+        shoot(env, "phrases")
         x, y = centre(d, "huifu", "List1", dy=10)
         before = len(server.commands())
         xdo(env, "mousemove", x, y, "click", "--repeat", 2, "--delay", 80, 1)
@@ -109,6 +121,8 @@ def chat_round_trip():
         d = dumps.until(lambda d: any(f["name"] == "frmSpeakBox" and f["visible"] for f in d.doc["forms"]), 5,
                         "the bubble")
         box = d.form("frmSpeakBox")
+        time.sleep(0.5)  # faded in
+        shoot(env, "bubble")
         check(d.control("labPhrase", None, box)["caption"] == PHRASE_1, "bubble text %r"
               % d.control("labPhrase", None, box)["caption"])
         check(box["shape"] and box["topmost"] and box["caption"] == "speakbox", "bubble window %s"
