@@ -68,6 +68,7 @@ void BuildSpeakBox(Client& c, SpeakBoxForm& box, int p) {
     box.tmrFadeIn = c.os.loop.makeTimer(Guarded(c, [&c, &box] { FadeTick(c, box); }));
     box.tmrFadeIn->setInterval(kFadeIntervalMs);
     box.Opacity = 0;
+    box.NoActivate = true;  // a phrase never takes the keyboard from the chat box
     box.Topmost = true;
     box.Show();
 }

@@ -130,6 +130,13 @@ def chat_round_trip():
         main = d.main()
         check(box["left"] == main["left"] + 1050 and box["top"] == main["top"] + 3000,
               "bob's bubble at (%d, %d), main window at (%d, %d)" % (box["left"], box["top"], main["left"], main["top"]))
+
+        # The bubble does not take the keyboard: typing goes on in the chat box.
+        before = len(server.commands())
+        xdo(env, "type", "--delay", 20, "again")
+        xdo(env, "key", "Return")
+        _, _, sent = server.wait_packet(19, after=before, timeout=5, what="a line typed while the bubble shows")
+        check(sent_text(sent) == "alice说道： again", "sent text %r" % sent_text(sent))
     finally:
         server.close()
         lobby.close()
