@@ -23,6 +23,9 @@ TEST_F(BubblesTest, WindowIsShapedFromTheKeyColourAndPlacedBySeat) {
         SpeakBoxForm& box = *SpeakBox(c, p);
         auto px = PicturePixels(c, ui::Picture::Named("imgSpeakBox" + std::to_string(p)));
         ASSERT_GT(px.width, 0);
+        // The pictures' own colours: the key, and the bubble's fill in its middle.
+        EXPECT_EQ(px.at(0, 0), (ui::Rgb{255, 0, 255}));
+        EXPECT_EQ(px.at(px.width / 2, px.height / 2), (ui::Rgb{255, 253, 225}));
         EXPECT_EQ(box.Width, px.width * 15);
         EXPECT_EQ(box.Caption, "speakbox");
         EXPECT_TRUE(box.Topmost && box.Visible);
