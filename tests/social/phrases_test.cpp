@@ -53,6 +53,9 @@ TEST(Phrases, ButtonsOpenSwitchAndHideTheWindow) {
     EXPECT_FALSE(h.List1.Visible);
     f.imgword2.events.Click(f.imgword2);
     EXPECT_FALSE(h.Visible) << "the shown list's button hides the window";
+    f.imgword1.events.Click(f.imgword1);
+    f.Pic1.events.MouseDown(f.Pic1, {});
+    EXPECT_FALSE(h.Visible) << "a click on the table closes it";
 
     f.imgword1.events.MouseMove(f.imgword1, {});
     f.imgword2.events.MouseMove(f.imgword2, {});
