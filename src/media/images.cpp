@@ -179,7 +179,7 @@ Pixels DecodeGif(std::span<const std::uint8_t> b) {
             at += 3 * n;
         }
         const auto& table = local.empty() ? global : local;
-        if (at >= b.size()) return {};
+        if (at >= b.size() || w <= 0 || h <= 0) return {};
         int minCode = b[at++];
         std::vector<std::uint8_t> data;
         if (!ReadSubBlocks(b, at, &data)) return {};
