@@ -29,7 +29,8 @@ struct LocalClient {
 
 class LocalTable {
 public:
-    explicit LocalTable(server::Options opt) : server_(opt, [this](const std::string& l) { log.push_back(l); }) {
+    explicit LocalTable(server::Options opt, std::function<void(const server::RoundRecord&)> roundDone = {})
+        : server_(opt, [this](const std::string& l) { log.push_back(l); }, std::move(roundDone)) {
         desk.addRecorder(kLobbyCaption);
         wake_ = loop.makeTimer([this] { Pump(); });
         wake_->setInterval(10);
