@@ -304,6 +304,8 @@ void FormWindow::syncWindow() {
         Qt::WindowFlags flags = Qt::Window;
         if (f.Borderless) flags |= Qt::FramelessWindowHint;
         if (f.Topmost) flags |= Qt::WindowStaysOnTopHint;
+        if (f.NoActivate) flags |= Qt::WindowDoesNotAcceptFocus;
+        setAttribute(Qt::WA_ShowWithoutActivating, f.NoActivate);
         bool wasVisible = isVisible();
         setWindowFlags(flags);  // hides the window; shown again below
         a.topmost = f.Topmost;
@@ -356,12 +358,18 @@ void FormWindow::syncWindow() {
             else hide();
         } else {
             showNormal();
-            if (!wasHidden || deliver_) { raise(); activateWindow(); }
+            if (!wasHidden || deliver_) {
+                raise();
+                if (!f.NoActivate) activateWindow();
+            }
         }
     }
     if (f.raiseRequested) {
         f.raiseRequested = false;
-        if (isVisible()) { raise(); activateWindow(); }
+        if (isVisible()) {
+            raise();
+            if (!f.NoActivate) activateWindow();
+        }
     }
     if (f.moveRequested) {
         f.moveRequested = false;
@@ -395,6 +403,11 @@ FormWindow::Bound& FormWindow::bind(ui::Control& c) {
             tb.SelStart = e->cursorPosition();
             b->text = tb.Text;
             send([ctl] { if (ctl->events.Change) ctl->events.Change(*ctl); });
+        });
+        // The caret as the user moves it, for handlers that read SelStart on a key.
+        QObject::connect(e, &QLineEdit::cursorPositionChanged, this, [this, b, ctl](int, int now) {
+            if (b->updating || !alive(ctl)) return;
+            static_cast<ui::TextBox&>(*ctl).SelStart = now;
         });
         b->widget = e;
     } else {
@@ -540,7 +553,13 @@ void FormWindow::syncControls() {
     if (pressed_ && !alive(pressed_)) pressed_ = nullptr;
     if (!dirty.isEmpty()) update(dirty);
 
-    // Focus asked for by the model.
+    // Focus asked for by the model: a SetFocus also brings the keyboard back to this window.
+    if (f.focusRequests != applied_.focusRequests) {
+        applied_.focusRequests = f.focusRequests;
+        if (f.focused && alive(f.focused) && isVisible() && !isMinimized() && !f.NoActivate && !isActiveWindow())
+            activateWindow();
+        applied_.focused = nullptr;
+    }
     if (f.focused != applied_.focused) {
         applied_.focused = f.focused;
         if (f.focused && alive(f.focused)) {

@@ -98,6 +98,7 @@ private:
         std::vector<ui::Rect> shape;
         bool shapeSet = false;
         const ui::Control* focused = nullptr;
+        std::uint64_t focusRequests = 0;
         std::uint64_t revision = ~0ull;
     } applied_;
 };

@@ -12,6 +12,7 @@
 #include "round/state.h"
 #include "shell/main_form.h"
 #include "shell/state.h"
+#include "social/state.h"
 #include "table/state.h"
 #include "table/leave.h"
 
@@ -37,6 +38,7 @@ struct Client {
     ImageTables images;
     SoundState sound;
     ShellState shell;
+    ChatState chat;
 
     // Every form the client has created, for the front-end and the screen dump.
     std::vector<ui::Form*> forms;

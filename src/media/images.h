@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ui/controls.h"
 
@@ -38,5 +39,20 @@ int LoadGifResource(Client& c, int id, const std::string& type, ui::Control& con
 struct PixelSize { int width = 0, height = 0; };
 // The size of a picture in pixels, read from its GIF header ({0, 0} when there is none).
 PixelSize PictureSize(Client& c, const ui::Picture& picture);
+
+// The first frame of a GIF as colours, row by row on the logical screen (pixels the frame does not
+// cover take the background colour). Empty when the data is not a GIF that decodes.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<ui::Rgb> rgb;
+    const ui::Rgb& at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
+};
+Pixels DecodeGif(std::span<const std::uint8_t> data);
+Pixels PicturePixels(Client& c, const ui::Picture& picture);
+
+// A window region from a picture's key colour (the colour of its top-left pixel): per row, each run
+// that starts at a pixel of another colour and ends before the next key-coloured pixel or before the
+// row's last pixel. Rectangles in pixels, right and bottom exclusive.
+std::vector<ui::Rect> KeyColourRegion(const Pixels& pixels);
 
 }  // namespace zorvan

@@ -130,6 +130,8 @@ void BuildInformation(Client& c) {
         l.FontSize = 12;
         l.BackTransparent = true;
     }
+    // It follows the mouse over the players: it never takes the keyboard from the chat box.
+    f.NoActivate = true;
     MakeTranslucent(c, f);
 }
 

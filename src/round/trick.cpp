@@ -11,6 +11,8 @@
 #include "rules/card.h"
 #include "rules/play.h"
 #include "rules/prompt.h"
+#include "social/memory.h"
+#include "social/phrases.h"
 #include "table/buttons.h"
 #include "table/seats.h"
 #include "text/gbk.h"
@@ -431,6 +433,8 @@ void RestoreOperationPictures(Client& c) {
 
 void TableMouseDown(Client& c, int button) {
     auto& r = c.round;
+    HidePhraseWindow(c);
+    HideChatHistory(c);
     HideTishi(c);
     if (r.ChuPai) r.ChuPai->Hide();
     if (button != 2) return;

@@ -22,6 +22,7 @@ struct MainForm : ui::Form {
     ui::Label Location;                    // room name
     ui::ControlArray<ui::Image> AnNiu;     // main buttons; 0 sends chat
     ui::TextBox Chat;                      // chat input
+    ui::Label Lbchat;                      // opens the chat history
 
     // Window shell
     ui::Image imgDilan, imgDinglan;        // bottom and top bars

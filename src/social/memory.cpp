@@ -1,10 +1,89 @@
 #include "social/memory.h"
 
 #include "core/client.h"
+#include "shell/shell.h"
+#include "table/buttons.h"
 
 namespace zorvan {
-void ClearChatMemory(Client& c, int position) {}  // clears the position's chat memory
-void HideChatHistory(Client& c) {}                // hides Talk
-bool ChatHistoryVisible(const Client& c) { return false; }  // whether Talk is shown: filled in with the history
-void ShowChatHistory(Client& c) {}                // shows Talk topmost at ChatHistoryPlace
+namespace {
+
+constexpr int kTw = 15;  // twips a pixel
+constexpr int kAlt = 18, kKeyC = 67, kAltMask = 4;
+
+void BuildTalk(Client& c) {
+    auto& t = *c.chat.Talk;
+    t.Caption = "聊天";
+    t.picture = ui::Picture::Named("Talk");
+    t.Width = 320 * kTw;
+    t.Height = 220 * kTw;
+    t.add(t.Text1, "Text1");
+    t.Text1.Move(12 * kTw, 40 * kTw, 296 * kTw, 170 * kTw);
+    t.Text1.BackColor = {250, 245, 230};
+    t.Text1.FontSize = 9;
+    t.Text1.events.KeyDown = [&c](ui::Control&, int key, int shift) { RunGuarded(c, [&] { TalkKeyDown(c, key, shift); }); };
+    t.add(t.Label1, "Label1");
+    t.Label1.Caption = "关闭";
+    t.Label1.ForeColor = {255, 232, 150};
+    t.Label1.FontSize = 10.5;
+    t.Label1.Move(270 * kTw, 9 * kTw, 40 * kTw, 18 * kTw);
+    t.Label1.events.Click = [&c](ui::Control&) { HideChatHistory(c); };
+    // The left button on the window drags it.
+    t.events.MouseDown = [&t](const ui::MouseEvent& e) {
+        if (e.button == 1) t.moveRequested = true;
+    };
+    MakeTranslucent(c, t);
+}
+
+}  // namespace
+
+void ClearChatMemory(Client& c, int position) {
+    if (position < 1 || position != c.chat.g_ReplyPosition) return;
+    c.chat.g_ReplyPrefix.clear();
+    c.chat.g_ReplySeat = 0;
+    c.chat.g_ReplyPosition = -1;
+    c.chat.g_BackspacePending = false;
+}
+
+TalkForm& ChatHistoryWindow(Client& c) {
+    if (!c.chat.talkBuilt) {
+        c.chat.talkBuilt = true;
+        BuildTalk(c);
+        c.forms.push_back(c.chat.Talk.get());
+    }
+    return *c.chat.Talk;
+}
+
+ui::ListBox& ChatHistoryList(Client& c) { return ChatHistoryWindow(c).Text1; }
+
+void ScrollChatHistoryToEnd(Client& c) {
+    auto& list = ChatHistoryList(c);
+    list.TopIndex = list.ListCount() > 0 ? list.ListCount() - 1 : 0;
+}
+
+void ClearChatHistory(Client& c) {
+    if (c.chat.talkBuilt) c.chat.Talk->Text1.Clear();
+}
+
+void HideChatHistory(Client& c) {
+    if (c.chat.talkBuilt) c.chat.Talk->Hide();
+}
+
+bool ChatHistoryVisible(const Client& c) { return c.chat.talkBuilt && c.chat.Talk->Visible; }
+
+void ShowChatHistory(Client& c) {
+    auto& t = ChatHistoryWindow(c);
+    t.Topmost = true;
+    auto place = ChatHistoryPlace(c);
+    t.Move(place.left, place.top);
+    t.Show();
+    t.raiseRequested = true;
+    ++t.revision;
+}
+
+void TalkKeyDown(Client& c, int keyCode, int shift) {
+    bool altBefore = c.chat.g_TalkAltDown;
+    c.chat.g_TalkAltDown = keyCode == kAlt;
+    if (keyCode == kKeyC && (altBefore || (shift & kAltMask))) HideChatHistory(c);
+}
+
 }  // namespace zorvan

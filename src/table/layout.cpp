@@ -8,6 +8,7 @@
 #include "round/trump.h"
 #include "round/trick.h"
 #include "round/view.h"
+#include "social/chat.h"
 #include "table/buttons.h"
 #include "table/table.h"
 
@@ -216,6 +217,7 @@ void CreateTableControls2(Client& c) {
     Place(c, f.lblDeFen, 10, 165, 120, 20);
     f.lblDeFen.ForeColor = ui::kWhite;
     f.lblDeFen.FontSize = 12;
+    InstallChatEvents(c);
 }
 
 }  // namespace zorvan

@@ -199,6 +199,7 @@ void LeaveTable(Client& c) {
     for (int i = 0; i < 4; ++i)
         if (f.Speak.exists(i)) f.Speak[i].Visible = false;
     f.Img_fan.Visible = false;
+    ClearChatHistory(c);
     c.seats.g_SeatedCount = 0;
     if (PluginLoaded(c)) PluginShutdown(c, 0);
     MinimizeMainWindow(c);
@@ -207,7 +208,7 @@ void LeaveTable(Client& c) {
     UnloadExitConfirm(c);
     if (f.AnNiu.exists(2)) ShowButtonPicture(c, 2, 4);
     c.table.g_FreshTable = true;
-    HideSpeechBubbles(c);
+    UnloadSpeechBubbles(c);
     f.lbwealth.Caption = "0";
     f.lbwealth.Visible = false;
     f.Imgwealth.Visible = false;

@@ -24,6 +24,7 @@ void Control::ZOrder(int position) {
 void Control::SetFocus() {
     if (!form_) return;
     form_->focused = this;
+    ++form_->focusRequests;
     ++form_->revision;
 }
 

@@ -223,6 +223,10 @@ public:
     // Window-manager actions the core asked for; the front-end carries them out and clears them.
     bool raiseRequested = false;  // bring the window above the other windows
     bool moveRequested = false;   // let the user move the window with the mouse (system command 61458)
+    // The window never takes the keyboard (shown, raised or clicked), like a tool tip.
+    bool NoActivate = false;
+    // Counts SetFocus calls on the form's controls: each one brings the keyboard to the form's window.
+    std::uint64_t focusRequests = 0;
     // Set when the core asked for a change the front-end must act on (focus, z-order).
     std::uint64_t revision = 0;
 

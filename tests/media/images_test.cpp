@@ -113,3 +113,25 @@ TEST_F(MediaTest, PictureSizeReadsTheGifHeader) {
 
 }  // namespace
 }  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+TEST(DecodeGif, TruncatedOrDamagedDataNeverBreaksDecoding) {
+    sim::EmbeddedResources res;
+    auto whole = res.named("imgSpeakBox2");
+    ASSERT_FALSE(whole.empty());
+    Pixels full = DecodeGif(whole);
+    ASSERT_EQ(full.rgb.size(), static_cast<std::size_t>(full.width * full.height));
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        Pixels cut = DecodeGif(whole.first(n));
+        EXPECT_TRUE(cut.rgb.empty() || cut.rgb.size() == static_cast<std::size_t>(cut.width * cut.height)) << n;
+    }
+    std::vector<std::uint8_t> damaged(whole.begin(), whole.end());
+    for (std::size_t i = 13; i < damaged.size(); i += 7) damaged[i] ^= 0x5A;
+    Pixels d = DecodeGif(damaged);
+    EXPECT_TRUE(d.rgb.empty() || d.rgb.size() == static_cast<std::size_t>(d.width * d.height));
+}
+
+}  // namespace
+}  // namespace zorvan
