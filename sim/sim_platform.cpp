@@ -163,6 +163,74 @@ void SimWindowBus::stopListening() {
     if (!own_.empty()) desk_.windows.erase(own_);
 }
 
+bool SimAudio::open() {
+    opened = !deviceFails;
+    return opened;
+}
+
+bool SimAudio::dropEffect() {
+    if (failing) return false;
+    if (!buffer_.empty() && !playing.empty()) events.push_back({loop_.nowMs(), Kind::Stop, buffer_});
+    buffer_.clear();
+    playing.clear();
+    looping = false;
+    return true;
+}
+
+bool SimAudio::loadEffect(const std::string& path) {
+    dropEffect();
+    if (missing.count(path)) return false;
+    buffer_ = path;
+    volume = 0;
+    return true;
+}
+
+bool SimAudio::playEffect(bool loop) {
+    if (buffer_.empty()) return false;
+    playing = buffer_;
+    looping = loop;
+    events.push_back({loop_.nowMs(), Kind::Play, buffer_, loop, volume});
+    return true;
+}
+
+bool SimAudio::stopEffect() {
+    if (failing) return false;
+    if (!playing.empty()) events.push_back({loop_.nowMs(), Kind::Stop, playing});
+    playing.clear();
+    looping = false;
+    return true;
+}
+
+bool SimAudio::setEffectVolume(int centibels) {
+    if (failing) return false;
+    volume = centibels;
+    events.push_back({loop_.nowMs(), Kind::Volume, buffer_, looping, centibels});
+    return true;
+}
+
+bool SimAudio::playVoice(int position, const std::string& path, int centibels) {
+    if (position < 0 || position > 3) return false;
+    stopVoice(position);
+    if (missing.count(path)) return false;
+    voices[static_cast<std::size_t>(position)] = path;
+    events.push_back({loop_.nowMs(), Kind::Voice, path, false, centibels, position});
+    return true;
+}
+
+void SimAudio::stopVoice(int position) {
+    if (position < 0 || position > 3) return;
+    auto& v = voices[static_cast<std::size_t>(position)];
+    if (!v.empty()) events.push_back({loop_.nowMs(), Kind::VoiceStop, v, false, 0, position});
+    v.clear();
+}
+
+std::vector<std::string> SimAudio::played(std::size_t from) const {
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < events.size(); ++i)
+        if (events[i].kind == Kind::Play) out.push_back(events[i].file);
+    return out;
+}
+
 std::span<const std::uint8_t> EmbeddedResources::gif(int id) const {
     const auto* b = assets::gif(id);
     return b ? std::span(b->data, b->size) : std::span<const std::uint8_t>();

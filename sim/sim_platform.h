@@ -1,12 +1,14 @@
-// The simulated platform: virtual time, in-memory sockets, recording window bus and dialogs.
+// The simulated platform: virtual time, in-memory sockets, recording window bus, dialogs and audio.
 // Tests (and in-process tables) drive whole rounds in milliseconds with the same result every run.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,12 @@ public:
     void send(std::span<const std::uint8_t> bytes) override;
     void close() override;
     void abort() override { close(); }
+    // Names the test's network knows; any other name has no address.
+    std::map<std::string, std::string> hostAddresses;
+    std::string resolveIPv4(const std::string& name) override {
+        auto it = hostAddresses.find(name);
+        return it == hostAddresses.end() ? std::string() : it->second;
+    }
 
     // --- the far end ---
     // Decides whether a connect succeeds (default: it does); called at connect time.
@@ -167,6 +175,51 @@ public:
     std::span<const std::uint8_t> named(const std::string& name) const override;
 };
 
+// Records what the client plays: every start, stop and volume, in virtual time, and what sounds now.
+// Files in `missing` fail to load; `deviceFails` makes open fail; `failing` makes stop and volume
+// calls report a device error.
+class SimAudio : public platform::Audio {
+public:
+    explicit SimAudio(SimLoop& loop) : loop_(loop) {}
+    enum class Kind { Play, Stop, Volume, Voice, VoiceStop };
+    struct Event {
+        std::int64_t t;
+        Kind kind;
+        std::string file;  // the file of the buffer or the voice clip
+        bool loop = false;
+        int centibels = 0;
+        int position = -1;  // voice player, -1 for the effect channel
+    };
+    std::vector<Event> events;
+    std::set<std::string> missing;
+    bool deviceFails = false;
+    bool failing = false;
+    bool opened = false;
+
+    // What the effect channel plays now: its file ("" when silent; a sound played once counts until
+    // it is stopped or replaced), looping or not, its volume.
+    std::string playing;
+    bool looping = false;
+    int volume = 0;
+    std::array<std::string, 4> voices;  // the clip each voice player plays ("" when none)
+
+    // The files played on the effect channel since event `from`, in order.
+    std::vector<std::string> played(std::size_t from = 0) const;
+
+    bool open() override;
+    bool dropEffect() override;
+    bool loadEffect(const std::string& path) override;
+    bool playEffect(bool loop) override;
+    bool stopEffect() override;
+    bool setEffectVolume(int centibels) override;
+    bool playVoice(int position, const std::string& path, int centibels) override;
+    void stopVoice(int position) override;
+
+private:
+    SimLoop& loop_;
+    std::string buffer_;  // the loaded file, "" when there is no buffer
+};
+
 // One client's whole simulated world. Several clients of a test share the loop and the desktop.
 struct SimPlatform {
     SimLoop& loop;
@@ -177,8 +230,9 @@ struct SimPlatform {
     SimScreen screen;
     SimSystem system;
     EmbeddedResources resources;
+    SimAudio audio{loop};
     bool ended = false;
-    platform::Platform os{loop, socket, windows, dialogs, screen, system, resources, [this] { ended = true; }};
+    platform::Platform os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { ended = true; }};
     SimPlatform(SimLoop& l, SimDesktop& d) : loop(l), desktop(d) {}
 };
 

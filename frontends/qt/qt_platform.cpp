@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHostInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -175,6 +176,13 @@ void QtSocket::abort() {
     old->abort();
     old->deleteLater();
     newSocket();
+}
+
+std::string QtSocket::resolveIPv4(const std::string& host) {
+    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
+    for (const QHostAddress& a : info.addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) return a.toString().toStdString();
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,9 +388,10 @@ std::span<const std::uint8_t> QtResources::named(const std::string& name) const 
 
 QtPlatform::QtPlatform(int argc, char** argv)
     : system(argc, argv),
-      os{loop, socket, windows, dialogs, screen, system, resources, [this] { endProgram(0); }} {
+      os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { endProgram(0); }} {
     windows.trace = [this](const std::string& s) { system.trace(s); };
     dialogs.trace = [this](const std::string& s) { system.trace(s); };
+    audio.trace = [this](const std::string& s) { system.trace(s); };
 }
 
 void QtPlatform::endProgram(int code) {

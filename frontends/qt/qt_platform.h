@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/window_socket.h"
+#include "sdl_audio.h"
 
 class QSocketNotifier;
 
@@ -72,6 +73,8 @@ public:
     // Graceful: what was written still goes out; the connection is dropped after 2 s at the latest.
     void close() override;
     void abort() override;
+    // A system look-up (hosts file, DNS); it blocks until answered.
+    std::string resolveIPv4(const std::string& host) override;
 
 private:
     void newSocket();
@@ -153,6 +156,7 @@ struct QtPlatform {
     QtScreen screen;
     QtSystem system;
     QtResources resources;
+    sdl::SdlAudio audio;
     platform::Platform os;
     // Stop listening, drop the connection, release the second-copy lock, then _exit(code).
     [[noreturn]] void endProgram(int code = 0);

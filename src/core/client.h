@@ -6,6 +6,7 @@
 
 #include "core/state.h"
 #include "media/images.h"
+#include "media/sound.h"
 #include "platform/platform.h"
 #include "records/state.h"
 #include "round/state.h"
@@ -35,6 +36,7 @@ struct Client {
     RoundState round;
     SettleState settle;
     ImageTables images;
+    SoundState sound;
     ShellState shell;
     ChatState chat;
 

@@ -104,7 +104,8 @@ void CountdownSecond(Client& c, Countdown which) {
         if (which == Countdown::Play && PlayCountdownAutoPlay(c)) return;
         --pm.g_Countdown;
         ShowCountdownValue(c);
-        if (which == Countdown::Play && pm.g_Countdown < 6) PlayCountdownWarning(c);
+        // The warning ticks with the last five seconds shown (5 down to 1); 0 is the end itself.
+        if (which == Countdown::Play && pm.g_Countdown < 6 && pm.g_Countdown > 0) PlayCountdownWarning(c);
         return;
     }
     EndCountdown(c, which);

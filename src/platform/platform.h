@@ -53,6 +53,11 @@ public:
     virtual void close() = 0;
     // Drops the connection at once.
     virtual void abort() = 0;
+    // The IPv4 address of a host name, dotted ("" when the name has none).
+    virtual std::string resolveIPv4(const std::string& host) {
+        (void)host;
+        return {};
+    }
     std::function<void(std::span<const std::uint8_t>)> onData;
     std::function<void()> onClose;
     std::function<void()> onConnected;
@@ -116,6 +121,29 @@ public:
     virtual std::span<const std::uint8_t> named(const std::string& name) const = 0;
 };
 
+// Sound output. One effect channel holds one buffer at a time (the WAV effects and the looping
+// background: loading a new sound cuts the current one); one voice player per screen position 0..3
+// plays MP3 clips, each cutting only its own previous clip. Volumes are attenuations in hundredths
+// of a decibel (0 = full, -10000 = silent). No call ever shows anything to the user.
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // Opens the sound device; false when no device could be opened (everything then stays silent).
+    virtual bool open() = 0;
+    // Stops and frees the effect buffer (nothing when there is none); false on a device error.
+    virtual bool dropEffect() = 0;
+    // Loads a WAV file into the effect buffer; false when it cannot be loaded (no buffer then).
+    virtual bool loadEffect(const std::string& path) = 0;
+    // Plays the buffer from its current position, once or looping.
+    virtual bool playEffect(bool loop) = 0;
+    // Stops the buffer and rewinds it to the start.
+    virtual bool stopEffect() = 0;
+    virtual bool setEffectVolume(int centibels) = 0;
+    // Stops the position's clip, then plays the file there; false when it cannot be played.
+    virtual bool playVoice(int position, const std::string& path, int centibels) = 0;
+    virtual void stopVoice(int position) = 0;
+};
+
 struct Platform {
     EventLoop& loop;
     Socket& socket;
@@ -124,6 +152,7 @@ struct Platform {
     Screen& screen;
     System& system;
     Resources& resources;
+    Audio& audio;
     // Ends the program: the Qt backend cleans up and exits, the simulated one throws ProgramEnded.
     std::function<void()> endProgram;
     [[noreturn]] void EndProgram() {

@@ -368,7 +368,7 @@ void Settle(Sheet& sh) {
     // 14. The sheet.
     if (!c.login.g_HiddenMode) ShowScoreBoardCentred(c);
     // 15. Sound of the result.
-    PlayEffect(c, ownSideWon ? "\\..\\common\\pk\\sys121.wav" : "\\..\\common\\pk\\sys150.wav", false);
+    PlayEffect(c, ownSideWon ? kWin : kLose, false);
     SetEffectVolume(c, 3000);
     // 16. Messages, and the round is over.
     f.Sysmsg[0].Clear();

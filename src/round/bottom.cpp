@@ -127,7 +127,7 @@ void HandleBottom(Client& c, const Packet& p) {
     // 4-5.
     r.g_BottomAway = true;
     if (EffectsOn(c)) {
-        PlayEffect(c, "\\..\\common\\pk\\sys200.wav", false);
+        PlayEffect(c, kBottom, false);
         SetEffectVolume(c, 3000);
     }
     const int takerBit = U8(p, 6) & 15;

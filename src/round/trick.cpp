@@ -190,7 +190,7 @@ void DaPaiFail(Client& c, const Packet& p) {
     auto& f = c.main;
     const int s = ScreenPosition(c, p[6] & 15);
     if (s < 0 || s > 3) return;
-    Effect(c, "\\..\\common\\pk\\sys070.wav");
+    Effect(c, kPlay);
     // The attempt, shown while the notice is up.
     const int before = Count(r.g_PlayedPm, s);
     RoundState scratch;  // the attempt's groups are not the lead's structure
@@ -277,10 +277,10 @@ void ToggleRaise(Client& c, int imgIndex) {
     auto& img = c.main.cardImage0[imgIndex];
     if (img.Top >= c.table.g_HandTop) {
         img.Top = c.table.g_HandTop - img.Height / 5;
-        Effect(c, "\\..\\common\\pk\\sys020.wav");
+        Effect(c, kCardUp);
     } else {
         img.Top = c.table.g_HandTop;
-        Effect(c, "\\..\\common\\pk\\sys030.wav");
+        Effect(c, kCardDown);
     }
 }
 
@@ -375,7 +375,7 @@ void ClickOperation(Client& c, int index) {
     if (r.ChuPai) r.ChuPai->Hide();
     switch (index) {
     case 0: PlayAttempt(c); break;
-    case 1: Effect(c, "\\..\\common\\pk\\sys110.wav"); ShowHint(c); break;
+    case 1: Effect(c, kHint); ShowHint(c); break;
     case 2:
         if (!r.g_SortAllowed) return;
         r.g_SortAllowed = false;
@@ -536,7 +536,7 @@ void DaPai(Client& c, const Packet& p) {
         DaPaiFail(c, p);
         return;
     }
-    Effect(c, "\\..\\common\\pk\\sys070.wav");
+    Effect(c, kPlay);
     for (auto v : DecodeCards(r, p, lead, p[18] == 3 && p[19] != 9)) {
         int k = Count(r.g_PlayedPm, s);
         if (k >= 27) break;
@@ -694,8 +694,12 @@ bool PlayCountdownAutoPlay(Client& c) {
     return true;
 }
 
-// The prompt switch of the sound settings has no state yet: the warning follows the effects switch.
-void PlayCountdownWarning(Client& c) { Effect(c, "\\..\\common\\music\\tishi.wav"); }
+// The warning tick of the play countdown follows the prompt switch, not the effects switch.
+void PlayCountdownWarning(Client& c) {
+    if (!PromptOn(c)) return;
+    PlayEffect(c, kWarning, false);
+    SetEffectVolume(c, 3000);
+}
 
 void OnPlayCountdownEnd(Client& c) {
     auto& r = c.round;

@@ -98,7 +98,7 @@ bool ReturnBottom(Client& c) {
     auto& f = c.main;
     r.g_BottomAway = false;
     if (EffectsOn(c)) {
-        PlayEffect(c, "\\..\\common\\pk\\sys070.wav", false);
+        PlayEffect(c, kPlay, false);
         SetEffectVolume(c, 3000);
     }
     if (r.g_MustBury) TakeBottomOutOfHand(c);

@@ -4,6 +4,7 @@
 
 #include "core/client.h"
 #include "core/packets.h"
+#include "media/effects.h"
 #include "media/sound.h"
 #include "social/bubbles.h"
 #include "social/memory.h"

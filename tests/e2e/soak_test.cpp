@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 
@@ -120,6 +122,130 @@ TEST(LocalTableSoak, FourClientsPlayRoundAfterRoundAndNothingIsLost) {
         EXPECT_EQ(line.find("out of turn"), std::string::npos) << line;
     }
     EXPECT_EQ(t.ended, 0);
+}
+
+// The link of one of the four clients dies at random moments of the rounds (200 times in CI): each
+// time the client reconnects silently, the round goes on, and the server never has to refuse a
+// play or play a turn the client made.
+TEST(LocalTableFaults, LinksDroppedAtRandomMomentsResumeAndNoPlayIsLost) {
+    const int drops = std::getenv("ZORVAN_SOAK") && std::string(std::getenv("ZORVAN_SOAK")) == "1" ? 2000 : 200;
+    server::Options o;
+    o.seed = 77;
+    std::vector<server::RoundRecord> records;
+    LocalTable t(o, [&](const server::RoundRecord& r) { records.push_back(r); });
+    std::vector<LocalClient*> players;
+    for (const char* name : {"amy", "bo", "cy", "di"}) players.push_back(&t.AddClient(name));
+    ASSERT_TRUE(t.RunUntil(
+        [&] { return std::all_of(players.begin(), players.end(), [](auto* p) { return p->c->seats.g_SeatedCount == 4; }); },
+        20'000));
+    for (auto* p : players) {
+        p->c->pump.g_TimeoutLimit = 0;
+        PressReady(*p->c);
+    }
+    std::mt19937 rng(4242);
+    int cut = 0;
+    for (int drop = 0; drop < drops; ++drop) {
+        SCOPED_TRACE("drop " + std::to_string(drop));
+        // Play on for a random stretch, then cut one link while a round is under way.
+        const std::int64_t stretch = std::uniform_int_distribution<int>(200, 8000)(rng);
+        const std::int64_t until = t.loop.nowMs() + stretch;
+        while (t.loop.nowMs() < until) {
+            for (auto* p : players)
+                if (MayPlay(*p->c)) {
+                    Press(*p->c, 1);
+                    Press(*p->c, 0);
+                }
+            t.Run(100);
+        }
+        LocalClient& victim = *players[std::uniform_int_distribution<int>(0, 3)(rng)];
+        if (!victim.c->round.g_GameInProgress || !victim.c->login.g_Online) continue;
+        ++cut;
+        t.server().Closed(victim.conn);
+        victim.sim.socket.farClose();
+        // The player may act while the link is down: the play waits in the queue for the reconnect.
+        t.Run(std::uniform_int_distribution<int>(0, 2500)(rng));
+        if (MayPlay(*victim.c)) {
+            Press(*victim.c, 1);
+            Press(*victim.c, 0);
+        }
+        ASSERT_TRUE(t.RunUntil([&] { return victim.c->login.g_Online && victim.c->leave.g_Reconnected; }, 70'000))
+            << "the client did not come back";
+        ASSERT_EQ(t.ended, 0);
+    }
+    for (const auto& r : records) {
+        auto dealt = r.dealt, back = r.played;
+        back.insert(back.end(), r.buried.begin(), r.buried.end());
+        std::sort(dealt.begin(), dealt.end());
+        std::sort(back.begin(), back.end());
+        EXPECT_EQ(back, dealt);
+    }
+    EXPECT_GT(cut, drops / 2) << "most cuts fall inside a round";
+    EXPECT_GT(records.size(), 2u);
+    for (const auto& line : t.log) {
+        EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+        EXPECT_EQ(line.find("out of turn"), std::string::npos) << line;
+    }
+}
+
+// A slow network (every packet up to 5 s late) and a bursty one (packets held back and released
+// together, up to 127 at once): whole rounds still finish with every client playing its own turns.
+TEST(LocalTableFaults, SlowAndBurstyNetworksStillFinishTheRound) {
+    enum Kind { kSlow, kBursty };
+    for (Kind kind : {kSlow, kBursty}) {
+        SCOPED_TRACE(kind == kSlow ? "slow" : "bursty");
+        server::Options o;
+        o.seed = 91;
+        std::vector<server::RoundRecord> records;
+        LocalTable t(o, [&](const server::RoundRecord& r) { records.push_back(r); });
+        std::mt19937 rng(kind);
+        if (kind == kSlow) {
+            t.latency = [&] { return std::uniform_int_distribution<int>(0, 5000)(rng); };
+        } else {
+            // Everything sent within a three-second window arrives at its end, at most 127 a window.
+            auto window = std::make_shared<std::pair<std::int64_t, int>>(0, 0);
+            t.latency = [&t, window] {
+                const std::int64_t now = t.loop.nowMs();
+                if (now >= window->first || window->second >= 127) *window = {now + 3000, 0};
+                ++window->second;
+                return static_cast<int>(window->first - now);
+            };
+        }
+        std::vector<LocalClient*> players;
+        for (const char* name : {"eve", "fay", "gus", "hal"}) players.push_back(&t.AddClient(name));
+        ASSERT_TRUE(t.RunUntil(
+            [&] {
+                return std::all_of(players.begin(), players.end(), [](auto* p) { return p->c->seats.g_SeatedCount == 4; });
+            },
+            60'000));
+        for (auto* p : players) {
+            p->c->pump.g_TimeoutLimit = 0;
+            PressReady(*p->c);
+        }
+        while (records.size() < 2) {
+            const std::size_t before = records.size();
+            ASSERT_TRUE(t.RunUntil(
+                [&] {
+                    return records.size() > before ||
+                           std::any_of(players.begin(), players.end(), [](auto* p) { return MayPlay(*p->c); });
+                },
+                10 * 60'000));
+            for (auto* p : players)
+                if (MayPlay(*p->c)) {
+                    Press(*p->c, 1);
+                    Press(*p->c, 0);
+                }
+            t.Run(100);
+            ASSERT_EQ(t.ended, 0);
+        }
+        for (const auto& r : records) {
+            auto dealt = r.dealt, back = r.played;
+            back.insert(back.end(), r.buried.begin(), r.buried.end());
+            std::sort(dealt.begin(), dealt.end());
+            std::sort(back.begin(), back.end());
+            EXPECT_EQ(back, dealt);
+        }
+        for (const auto& line : t.log) EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -54,10 +54,11 @@ struct SocialFixture : TableFixture {
             out.push_back(c.main.Sysmsg[i].ListCount() ? c.main.Sysmsg[i].items[0] : std::string());
         return out;
     }
-    std::vector<std::string> Voices() const {
-        std::vector<std::string> out;
-        for (const auto& l : sim.system.traceLines)
-            if (l.rfind("voice ", 0) == 0) out.push_back(l);
+    // The voice clips started: (position, file).
+    std::vector<std::pair<int, std::string>> Voices() const {
+        std::vector<std::pair<int, std::string>> out;
+        for (const auto& e : sim.audio.events)
+            if (e.kind == sim::SimAudio::Kind::Voice) out.emplace_back(e.position, e.file);
         return out;
     }
 };
