@@ -8,6 +8,7 @@
 #include "core/client.h"
 #include "core/packets.h"
 #include "media/images.h"
+#include "media/sound.h"
 #include "records/ini.h"
 #include "shell/shell.h"
 #include "social/chat.h"
@@ -167,9 +168,7 @@ std::string VoiceClipPath(const std::string& voiceCode, std::uint8_t sex, int li
     } catch (...) {
         voice = 0;
     }
-    std::string n = number <= 9 ? "0" + std::to_string(number) : std::to_string(number);
-    return "\\..\\common\\pk\\v" + std::to_string(voice / 10) + "0" + std::to_string(sex) +
-           (list == 1 ? "01" : "02") + n + ".mp3";
+    return VoiceClipName(static_cast<int>(voice / 10), sex, list == 1 ? 1 : 2, number);
 }
 
 void InstallPhraseButtons(Client& c) {

@@ -104,7 +104,9 @@ TEST(Phrases, ReceivedPhraseOpensTheSendersBubbleAndPlaysTheVoice) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->labPhrase.Caption, "好险");
     EXPECT_EQ(box->Tag, "speak3");
-    EXPECT_EQ(t.Voices(), std::vector<std::string>{"voice 3 v3010202.mp3"});
+    ASSERT_EQ(t.Voices().size(), 1u);
+    EXPECT_EQ(t.Voices()[0].first, 3);
+    EXPECT_TRUE(t.Voices()[0].second.ends_with("/../common/pk/v3010202.mp3")) << t.Voices()[0].second;
     EXPECT_EQ(t.History(), std::vector<std::string>{"nick-dave说道： 好险"});
     EXPECT_EQ(t.c.main.focused, &t.c.main.Chat);
 

@@ -54,12 +54,11 @@ struct SocialFixture : TableFixture {
             out.push_back(c.main.Sysmsg[i].ListCount() ? c.main.Sysmsg[i].items[0] : std::string());
         return out;
     }
-    // The voice clips played, as "voice <position> <file name>".
-    std::vector<std::string> Voices() const {
-        std::vector<std::string> out;
+    // The voice clips started: (position, file).
+    std::vector<std::pair<int, std::string>> Voices() const {
+        std::vector<std::pair<int, std::string>> out;
         for (const auto& e : sim.audio.events)
-            if (e.kind == sim::SimAudio::Kind::Voice)
-                out.push_back("voice " + std::to_string(e.position) + " " + e.file.substr(e.file.find_last_of('/') + 1));
+            if (e.kind == sim::SimAudio::Kind::Voice) out.emplace_back(e.position, e.file);
         return out;
     }
 };
