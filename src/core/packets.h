@@ -28,6 +28,8 @@ void OnSocketData(Client& c, std::span<const std::uint8_t> bytes);
 // The socket's close event: a trailing partial packet is dropped (whole packets stay queued) and
 // the socket is closed on this side too; the watchdog notices the loss.
 void OnSocketClosed(Client& c);
+// Drops a trailing partial packet from the receive ring; whole packets stay queued.
+void KeepWholeIncoming(Client& c);
 
 // Pump steps, once per tick in this order.
 void DequeueOutgoing(Client& c);

@@ -251,11 +251,14 @@ void HandleTableAnnounce(Client& c, const Packet& p) {
         ShowScoreBoardCentred(c);
         std::string why = (U8(p, 11) & OwnSeatBit(c)) != 0 ? "您的金币不够，请更换房间或充值后继续游戏！"
                                                              : "您的金币不够，请领取低保或充值后继续游戏！";
+        // The reason is set in every case: closing the table shows the window later even when
+        // the main window is minimised now.
+        SetOtherExitText(c, why);
         if (MainWindowNormal(c)) ShowOtherExit(c, why);
         for (int other = 1; other <= 3; ++other)
             if (!c.seats.player[static_cast<std::size_t>(other)].name.empty()) ClearPositionSeat(c, other);
         StopKeepAlive(c);
-        StopGameAndCloseTable(c);
+        if (!StopGameAndCloseTable(c)) return;  // a new table began during the closing pause
         SendLeavePacket(c);
         if (PluginEndDisplayActive(c)) {
             PluginMarkEndDisplayClose(c);
