@@ -213,10 +213,10 @@ void HandleTableAnnounce(Client& c, const Packet& p) {
             if (!c.login.g_Spectator) {
                 if (U8(p, 11) == 1) c.table.g_SeatShuffle = true;
                 // The countdown and the random-seat display beside the multiplier image.
-                f.Time_Img.Left = f.Imgwealth.Left + f.Imgwealth.Width - 50;
-                f.Time_Img.Top = f.Imgwealth.Top - 120;
-                f.Number.Left = f.Time_Img.Left + 48;
-                f.Number.Top = f.Time_Img.Top + 5;
+                f.Time_Img.Left = f.Imgwealth.Left + f.Imgwealth.Width - SX(c, 50);
+                f.Time_Img.Top = f.Imgwealth.Top - SY(c, 120);
+                f.Number.Left = f.Time_Img.Left + SX(c, 48);
+                f.Number.Top = f.Time_Img.Top + SY(c, 5);
                 f.ImgShuffle.Left = f.Time_Img.Left + f.Time_Img.Width + 6;
                 f.ImgShuffle.Top = f.Number.Top + 2;
                 f.LblShuffle.Left = f.ImgShuffle.Left;
