@@ -328,9 +328,10 @@ bool judgechupai(Client& c) {
     Packet p = res.packet;
     p[3] = 7;
     p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
+    // A play the send ring refuses (full) leaves the hand and the turn as they are.
+    if (!SendPacket(c, p)) return false;
     r.g_MySelPics.clear();
     for (int s : res.slots) r.g_MySelPics.push_back(hand.card[static_cast<std::size_t>(s)].imgIndex);
-    SendPacket(c, p);
     // The played pictures wait hidden at the own play spot for the server's echo.
     for (std::size_t k = 0; k < r.g_MySelPics.size(); ++k) {
         auto& img = f.cardImage0[r.g_MySelPics[k]];

@@ -468,5 +468,14 @@ TEST_F(TrickTest, TheAutomaticPlaySendsALegalFollowWhenTheHintFallsShort) {
     EXPECT_FALSE(c.round.ChuPai->Visible);
 }
 
+TEST_F(TrickTest, APlayTheFullSendRingRefusesLeavesTheHandAndTheTurn) {
+    HandlePlay(c, Opening(kOwn));
+    for (Packet filler = MakePacket(16); QueuedSendPackets(c) < 127;) ASSERT_TRUE(SendPacket(c, filler));
+    EXPECT_FALSE(AutoPlay(c));
+    EXPECT_EQ(c.seats.player[0].hand.count, 25);
+    EXPECT_FALSE(c.round.g_PlayLocked);
+    EXPECT_TRUE(c.round.g_MyTurn);
+}
+
 }  // namespace
 }  // namespace zorvan::testing
