@@ -29,6 +29,8 @@ void OnSocketData(Client& c, std::span<const std::uint8_t> bytes);
 // the socket is closed on this side too; the watchdog notices the loss. During a proxy handshake
 // the handshake fails instead.
 void OnSocketClosed(Client& c);
+// Drops a trailing partial packet from the receive ring; whole packets stay queued.
+void KeepWholeIncoming(Client& c);
 
 // Pump steps, once per tick in this order.
 void DequeueOutgoing(Client& c);

@@ -10,9 +10,11 @@
 #include "media/sound.h"
 #include "props/plugin.h"
 #include "round/bottom.h"
+#include "round/calling.h"
 #include "round/state.h"
 #include "round/trick.h"
 #include "round/trump.h"
+#include "shell/shell.h"
 #include "social/chat.h"
 #include "table/buttons.h"
 #include "table/leave.h"
@@ -48,19 +50,11 @@ void ShowCountdownValue(Client& c) {
     n.ForeColor = c.pump.g_Countdown < 6 ? ui::kRed : ui::kGreen;
 }
 
-// The counter-trump offer ran out: its call images go away without a pass.
-void HideCallImages(Client& c) {
-    for (int i = 0; i < 16; ++i) {
-        if (auto* img = c.main.find("imgJiaoZhu", i)) {
-            img->Visible = false;
-            img->Enabled = false;
-        }
-    }
-}
-
 void ReadyCountdownEnd(Client& c) {
     HideCountdownClock(c);
     if (!c.table.g_TableReset) ShowButtonPicture(c, 2, 6);
+    // The player is ready now: a later click on the button sends no second ready packet.
+    c.table.g_ButtonPressed[2] = true;
     // Resets table and round when not done yet this round, queues the ready packet and starts an
     // announced random-seat display.
     PlayerGetsReady(c);
@@ -80,7 +74,8 @@ void EndCountdown(Client& c, Countdown which) {
         OnCallCountdownEnd(c);
         break;
     case Countdown::Counter:
-        HideCallImages(c);
+        // The counter-trump offer ran out: its call images and their marks go, without a pass.
+        ClearCallOptions(c);
         HideCountdownClock(c);
         pm.g_SecondTicks = 0;
         break;
@@ -126,7 +121,7 @@ void RunCountdowns(Client& c) {
 void GiveUpStalledTable(Client& c) {
     if (!c.os.windows.exists(c.login.g_LobbyTitle)) c.os.EndProgram();
     Trace(c, "no packet for 5000 receive steps: the table is given up");
-    c.main.windowState = ui::WindowState::Minimised;
+    MinimizeMainWindow(c);
     RestoreLobby(c);
     c.table.g_TableReset = false;
     LeaveTable(c);

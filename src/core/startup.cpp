@@ -197,7 +197,7 @@ void StartUpSteps(Client& c) {
     // 11
     l.g_LoginPacket = BuildLoginPacket(l.g_Account, l.g_LoginKey);
     // 12
-    OpenConnection(c);
+    OpenConnection(c, ConnectFor::NewTable);
     // 13: from here on the lobby must exist
     RestoreLobby(c);
     if (TrimBlanks(l.g_LobbyTitle).empty() || !c.os.windows.exists(l.g_LobbyTitle)) c.os.EndProgram();
@@ -294,13 +294,18 @@ void InstallCoreEvents(Client& c) {
 
 void StartUp(Client& c) { RunGuarded(c, [&c] { StartUpSteps(c); }); }
 
-void OpenConnection(Client& c) {
+void OpenConnection(Client& c, ConnectFor why) {
     c.net.g_DirectMode = true;
     if (c.os.socket.state() != platform::Socket::kClosed) c.os.socket.abort();
-    if (c.login.g_ConnectMode == 0) {
+    if (why == ConnectFor::Reconnect) {
+        KeepWholeIncoming(c);
+    } else if (c.login.g_ConnectMode == 0) {
         ResetRings(c);
+    }
+    if (c.login.g_ConnectMode == 0) {
         StartDirectConnection(c);
     } else if (c.login.g_ConnectMode == 5) {
+        c.login.g_Connecting = false;
         ConnectThroughProxy(c);
     }
 }

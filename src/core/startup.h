@@ -49,11 +49,14 @@ void StartUp(Client& c);
 // once by the Client constructor.
 void InstallCoreEvents(Client& c);
 
+// Why a connection is opened: a new table (start-up, the lobby's connect message) starts with
+// empty rings in direct mode; the silent reconnect keeps what is queued, so that a play made while
+// the link was down goes out after the reconnect packet.
+enum class ConnectFor { NewTable, Reconnect };
 // Opens the table's connection in the mode of the command line, replacing any connection still
-// open: 0 directly (StartDirectConnection, with empty rings), 5 through the proxy
-// (ConnectThroughProxy); any other mode opens nothing. Either way g_LoginPacket is written once the
-// connection is up. Used by start-up, the silent reconnect and the lobby's connect message.
-void OpenConnection(Client& c);
+// open: 0 directly (StartDirectConnection), 5 through the proxy (ConnectThroughProxy); any other
+// mode opens nothing. Either way g_LoginPacket is written once the connection is up.
+void OpenConnection(Client& c, ConnectFor why);
 // Starts a direct connection to g_ServerHost:g_ServerPort; the pump completes it.
 void StartDirectConnection(Client& c);
 // The pump's fourth tick after a direct connection was started: 22 to the lobby, the wait for the

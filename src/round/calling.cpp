@@ -181,23 +181,50 @@ void OnCallCountdownEnd(Client& c) {
     c.main.ImageGuo.Enabled = false;
 }
 
-void PlaceFans(Client& c) {
+namespace {
+// The fan picture of band 0..3 (1-8, 9-14, 15-19, 20 and more cards) for fan i (positions 1..3),
+// sized by the picture and placed beside, above or across from the player.
+void SetFanPicture(Client& c, int i, int band) {
+    auto& img = c.main.shanImage[i];
+    const int id = c.images.backs[static_cast<std::size_t>(i)][static_cast<std::size_t>(band)];
+    SetGif(c, img, id);
+    auto [w, h] = GifSize(c, id);
+    img.Width = SX(c, w);
+    img.Height = SY(c, h);
+    img.Stretch = true;
+}
+
+void PlaceFan(Client& c, int i) {
     auto& f = c.main;
-    const int ids[3] = {403, 413, 423};
+    auto& img = f.shanImage[i];
     const double pic1Width = f.Pic1.Width / 15.0;
     const double bottom = f.imgDilan.Top + f.imgDilan.Height;
+    const double side = ((bottom - img.Height) / 2 - (FullLayout(c) ? 30 : 70)) / c.layout.g_ScaleY;
+    if (i == 0) img.Move(0, side);
+    else if (i == 1) img.Move((pic1Width - img.Width) / 2, f.imgDinglan.Top + f.imgDinglan.Height);
+    else img.Move(pic1Width - img.Width, side);
+}
+
+int FanBand(int cards) { return cards <= 8 ? 0 : cards <= 14 ? 1 : cards <= 19 ? 2 : 3; }
+}  // namespace
+
+void PlaceFans(Client& c) {
     for (int i = 0; i < 3; ++i) {
-        auto& img = f.shanImage[i];
-        SetGif(c, img, ids[i]);
-        auto [w, h] = GifSize(c, ids[i]);
-        img.Width = SX(c, w);
-        img.Height = SY(c, h);
-        img.Stretch = true;
+        SetFanPicture(c, i, 3);
+        PlaceFan(c, i);
     }
-    double side = ((bottom - f.shanImage[0].Height) / 2 - (FullLayout(c) ? 30 : 70)) / c.layout.g_ScaleY;
-    f.shanImage[0].Move(0, side);
-    f.shanImage[1].Move((pic1Width - f.shanImage[1].Width) / 2, f.imgDinglan.Top + f.imgDinglan.Height);
-    f.shanImage[2].Move(pic1Width - f.shanImage[2].Width, side);
+}
+
+void ShowFan(Client& c, int position) {
+    if (position < 1 || position > 3) return;
+    const int i = position - 1;
+    auto& img = c.main.shanImage[i];
+    img.Visible = false;
+    const int left = c.seats.player[static_cast<std::size_t>(position)].hand.count;
+    if (left > 0) SetFanPicture(c, i, FanBand(left));
+    else img.picture = {};
+    PlaceFan(c, i);
+    img.Visible = true;
 }
 
 void ShowFans(Client& c) {

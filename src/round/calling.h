@@ -14,6 +14,8 @@ void jiaopai(Client& c, int n);
 // The face-down fans of positions 1 to 3, placed and shown.
 void PlaceFans(Client& c);
 void ShowFans(Client& c);
+// The fan of one position (1..3) for the cards it has left: smaller as the hand shrinks, empty at 0.
+void ShowFan(Client& c, int position);
 // Click on imgJiaoZhu(index): sends the call of that option.
 void ClickCall(Client& c, int index);
 // Hides and disables the 16 call options and clears their marks.

@@ -10,6 +10,7 @@
 #include "table/leave.h"
 #include "table/seats.h"
 #include "table/table.h"
+#include "shell/shell.h"
 #include "text/gbk.h"
 
 namespace zorvan {
@@ -124,9 +125,8 @@ void HandleDeal(Client& c, const Packet& p) {
     // 10-11.
     PostToLobby(c, 1127);
     if (!MainWindowNormal(c) && !c.table.g_Away) {
-        f.windowState = ui::WindowState::Normal;
+        RestoreMainWindow(c);
         MinimizeLobby(c);
-        ++f.revision;
     }
     // 12-16.
     r.g_ResumeKey = I32LE(p, 268);

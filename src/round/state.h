@@ -34,6 +34,7 @@ using TrickTable = std::array<std::array<std::int32_t, 28>, 4>;
 struct ChuPaiForm : ui::Form {
     ChuPaiForm() : ui::Form("ChuPai") {}
     ui::Label Label1, Label2;  // the close mark in the top right corner, the message
+    ui::Label Label3;          // the reason of the refusal, under the message
 };
 
 struct RoundState {

@@ -5,6 +5,7 @@
 #include "core/client.h"
 #include "core/packets.h"
 #include "media/effects.h"
+#include "records/boards.h"
 #include "round/bottom.h"
 #include "round/calling.h"
 #include "round/view.h"
@@ -118,7 +119,7 @@ void PlaceTurnClock(Client& c, int p) {
     const bool full = FullLayout(c);
     double x = 0, y = 0;
     switch (p) {
-    case 0: x = full ? 825 : 865, y = full ? 600 : 550; break;
+    case 0: x = SX(c, full ? 825 : 865), y = SY(c, full ? 600 : 550); break;
     case 1: x = (full ? 0.2 : 0.18) * t.Width, y = full ? SY(c, 200) : SX(c, 175); break;
     case 2: x = full ? 585 : 455, y = full ? 90 : 80; break;
     default:
@@ -232,7 +233,7 @@ void DaPaiFail(Client& c, const Packet& p) {
         rec.hand.count = static_cast<std::int16_t>(std::max(0, rec.hand.count - forced));
         if (rec.hand.count == 0) r.g_HandRunOut = true;
         r.g_OppPlayedCount[static_cast<std::size_t>(s - 1)] = static_cast<std::int16_t>(r.g_OppPlayedCount[static_cast<std::size_t>(s - 1)] + forced);
-        ShowFans(c);
+        ShowFan(c, s);
     } else {
         // The cards that were not played go back into the hand on their own pictures.
         auto& hand = rec.hand;
@@ -284,22 +285,32 @@ void ToggleRaise(Client& c, int imgIndex) {
     }
 }
 
+namespace {
+rules::LeadStructure LeadStructureOf(const RoundState& r) {
+    rules::LeadStructure st;
+    st.g_LeadSingles = r.g_LeadSingles;
+    st.g_LeadRuns = r.g_LeadRuns;
+    std::copy_n(r.g_LeadRunLengths.begin(), 12, st.g_LeadRunLengths.begin());
+    return st;
+}
+
+void RaiseSlots(Client& c, const std::vector<int>& slots) {
+    const auto& hand = c.seats.player[0].hand;
+    for (int s : slots)
+        if (s >= 0 && s < hand.count) SlotImage(c, s).Top = c.table.g_HandTop - SlotImage(c, s).Height / 5;
+}
+}  // namespace
+
 void ShowHint(Client& c) {
     auto& r = c.round;
     auto& hand = c.seats.player[0].hand;
     LowerHand(c);
     if (r.g_PlayLocked) return;
-    rules::LeadStructure st;
-    st.g_LeadSingles = r.g_LeadSingles;
-    st.g_LeadRuns = r.g_LeadRuns;
-    std::copy_n(r.g_LeadRunLengths.begin(), 12, st.g_LeadRunLengths.begin());
-    auto slots = r.g_ChuPaiQuan ? rules::LeadHint(hand, rules::AllAtBaseline())
-                                : rules::FollowHint(hand, rules::AllAtBaseline(), r.lead, st, r.trump);
-    for (int s : slots)
-        if (s >= 0 && s < hand.count) SlotImage(c, s).Top = c.table.g_HandTop - SlotImage(c, s).Height / 5;
+    RaiseSlots(c, r.g_ChuPaiQuan ? rules::LeadHint(hand, rules::AllAtBaseline())
+                                 : rules::FollowHint(hand, rules::AllAtBaseline(), r.lead, LeadStructureOf(r), r.trump));
 }
 
-void judgechupai(Client& c) {
+bool judgechupai(Client& c) {
     auto& r = c.round;
     auto& f = c.main;
     auto& rec = c.seats.player[0];
@@ -307,17 +318,20 @@ void judgechupai(Client& c) {
     std::array<bool, rules::kHandSlots> raised{};
     for (int i = 0; i < hand.count; ++i) raised[static_cast<std::size_t>(i)] = SlotRaised(c, i);
     auto res = rules::judgechupai(hand, raised, r.g_ChuPaiQuan, r.lead, r.trump);
-    if (res.outcome == rules::JudgeResult::Outcome::Nothing) return;
+    if (res.outcome == rules::JudgeResult::Outcome::Nothing) return false;
+    // Every attempt closes an earlier refusal; only a refused one opens it again.
+    if (r.ChuPai) r.ChuPai->Hide();
     if (res.outcome == rules::JudgeResult::Outcome::Refuse) {
-        ShowChuPai(c);
-        return;
+        ShowChuPai(c, res.reason);
+        return false;
     }
     Packet p = res.packet;
     p[3] = 7;
     p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
+    // A play the send ring refuses (full) leaves the hand and the turn as they are.
+    if (!SendPacket(c, p)) return false;
     r.g_MySelPics.clear();
     for (int s : res.slots) r.g_MySelPics.push_back(hand.card[static_cast<std::size_t>(s)].imgIndex);
-    SendPacket(c, p);
     // The played pictures wait hidden at the own play spot for the server's echo.
     for (std::size_t k = 0; k < r.g_MySelPics.size(); ++k) {
         auto& img = f.cardImage0[r.g_MySelPics[k]];
@@ -339,25 +353,34 @@ void judgechupai(Client& c) {
         SlotImage(c, i).Top = c.table.g_HandTop;
         SlotImage(c, i).Visible = SlotImage(c, i).Enabled = true;
     }
+    // The turn ends on screen at once: a countdown that runs out before the server's echo finds
+    // the player's turn over and counts no time-out.
     for (int i = 0; i < 2; ++i) f.Operation[i].Visible = f.Operation[i].Enabled = false;
+    HideClock(c);
+    r.g_MyTurn = false;
     r.g_PlayLocked = true;
     r.g_PlayEnabled = false;
+    return true;
 }
 
-void AutoPlay(Client& c) {
+bool AutoPlay(Client& c) {
     auto& r = c.round;
-    ShowHint(c);
-    judgechupai(c);
+    LowerHand(c);
+    if (r.g_PlayLocked) return false;
+    // The hint's cards, or, when the check would refuse them, a selection it always accepts.
+    RaiseSlots(c, rules::AutoPlaySlots(c.seats.player[0].hand, r.g_ChuPaiQuan, r.lead, LeadStructureOf(r), r.trump));
+    const bool sent = judgechupai(c);
     if (r.ChuPai) r.ChuPai->Hide();
-    r.g_PlayLocked = true;
-    r.g_MyTurn = false;
+    return sent;
 }
 
-void ShowChuPai(Client& c) {
+void ShowChuPai(Client& c, const std::string& reason) {
     auto& w = *c.round.ChuPai;
+    w.Label3.Caption = reason;
     w.Left = c.main.Left + (c.main.Width - w.Width) / 2;
     w.Top = c.main.Top + (c.main.Height - w.Height) / 2;
     w.Show();
+    ++w.revision;
 }
 
 void PlayAttempt(Client& c) {
@@ -433,9 +456,13 @@ void RestoreOperationPictures(Client& c) {
 
 void TableMouseDown(Client& c, int button) {
     auto& r = c.round;
+    // A click on the table closes every pop-up over it.
     HidePhraseWindow(c);
     HideChatHistory(c);
     HideTishi(c);
+    HideScoreBoard(c);
+    HideHeroBoard(c);
+    HideHoverWindows(c);
     if (r.ChuPai) r.ChuPai->Hide();
     if (button != 2) return;
     if (r.g_SelectEnabled && r.g_PlayEnabled && c.login.g_Online) PlayAttempt(c);
@@ -463,6 +490,10 @@ void BuildPlayControls(Client& c) {
         w.Label1.Caption = "×";
         w.Label1.Move(w.Width - 16 * 15, 0, 16 * 15, 16 * 15);
         w.Label1.events.Click = [&w](ui::Control&) { w.Hide(); };
+        // Which obligation the refused play broke, under the message.
+        w.add(w.Label3, "Label3");
+        w.Label3.ForeColor = ui::Rgb{255, 255, 255};
+        w.Label3.Move(20 * 15, 42 * 15, 150 * 15, 18 * 15);
         c.forms.push_back(r.ChuPai.get());
     }
     if (!r.Timerformer) {
@@ -555,6 +586,11 @@ void DaPai(Client& c, const Packet& p) {
                     img.ZOrder(0);
                     ++r.g_PointCardCount;
                 }
+                // From eight point cards on the row reaches the multiplier: it stays in front.
+                if (r.g_PointCardCount >= 8 && c.seats.g_WealthMultiplier != 0) {
+                    f.Imgwealth.ZOrder(0);
+                    f.lbwealth.ZOrder(0);
+                }
                 if (face == 5) r.g_DefenderPoints = static_cast<std::int16_t>(r.g_DefenderPoints + 5);
                 if (face == 10 || face == 13) r.g_DefenderPoints = static_cast<std::int16_t>(r.g_DefenderPoints + 10);
             }
@@ -593,7 +629,7 @@ void DaPai(Client& c, const Packet& p) {
         rec.hand.count = static_cast<std::int16_t>(std::max(0, rec.hand.count - n));
         if (rec.hand.count == 0) r.g_HandRunOut = true;
         r.g_OppPlayedCount[static_cast<std::size_t>(s - 1)] = static_cast<std::int16_t>(b + n);
-        ShowFans(c);
+        ShowFan(c, s);
     } else {
         if (static_cast<int>(r.g_MySelPics.size()) < n) TakeServedPlay(c, c0, n);
         const int num = std::min<int>(r.lead.formerNum, static_cast<int>(r.g_MySelPics.size()));
@@ -690,8 +726,7 @@ void HandlePlay(Client& c, const Packet& p) {
 bool PlayCountdownAutoPlay(Client& c) {
     auto& r = c.round;
     if (!(r.g_HandRunOut && r.g_MyTurn && !r.g_PlayLocked)) return false;
-    AutoPlay(c);
-    return true;
+    return AutoPlay(c);
 }
 
 // The warning tick of the play countdown follows the prompt switch, not the effects switch.

@@ -1,5 +1,7 @@
 // Trick play (command 6) and the play countdown's actions.
 #pragma once
+#include <string>
+
 #include "core/packet.h"
 
 namespace zorvan {
@@ -13,13 +15,16 @@ void OnPlayCountdownEnd(Client& c);    // timeout bookkeeping and the automatic 
 void DaPai(Client& c, const Packet& p);      // shows one play at the seat that made it
 void DaPaiFail(Client& c, const Packet& p);  // a failed throw: the forced play, cards back
 // Checks the raised cards; sends command 7 and takes them out of the hand, or shows ChuPai.
-void judgechupai(Client& c);
+// True when a play was sent.
+bool judgechupai(Client& c);
 void PlayAttempt(Client& c);
 void ShowHint(Client& c);      // lowers the hand and raises the suggested cards
-void AutoPlay(Client& c);      // the hint, then the play (a time-out or a run-out hand)
+// The hint, then the play (a time-out or a run-out hand); a selection the check would refuse is
+// replaced by one it accepts. The turn is locked only when a play was sent (true).
+bool AutoPlay(Client& c);
 void ToggleRaise(Client& c, int imgIndex);
 void LowerHand(Client& c);
-void ShowChuPai(Client& c);
+void ShowChuPai(Client& c, const std::string& reason);  // the refusal window with its reason
 void ClickOperation(Client& c, int index);
 void EndFormerView(Client& c);  // the Timerformer tick: the current trick is back
 // A button pressed on the table picture: closes the pop-ups; the right button plays or buries.

@@ -6,6 +6,7 @@
 #include "core/lobby.h"
 #include "media/images.h"
 #include "rules/hand.h"
+#include "shell/shell.h"
 
 namespace zorvan {
 
@@ -68,7 +69,7 @@ void ShowCardPicture(Client& c, int position, int imgIndex, int code) {
     int row = code / 16;
     bool refused = code > 127 || (code % 16 < 3 && (row == 0 || row == 2 || row == 3 || row == 4 || row == 6 || row == 7));
     if (code < 0 || refused) {
-        c.main.windowState = ui::WindowState::Minimised;
+        MinimizeMainWindow(c);
         RestoreLobby(c);
         return;
     }

@@ -158,11 +158,9 @@ struct Builder {
                 runs.push_back({19, 20});
                 a.m_LDlength = 4;
                 for (int r = 2; r <= 18; ++r) KindByCount(r);
-            } else {
-                // Trump pairs above the suit rows are lone pairs, so that the kind mask shows them.
-                for (int r = 15; r <= 20; ++r)
-                    if (pair(r)) row(r).kind = 2;
             }
+            // Otherwise the trump pairs above the suit rows take no kind: every client computes
+            // the same kind mask from them.
         }
     }
 
@@ -236,6 +234,61 @@ PaiRow RowOfCards(const std::vector<int>& idx) {
 
 std::int16_t KindBit(std::size_t count) { return count == 1 ? 1 : count >= 2 ? 2 : 0; }
 
+std::int16_t MaskBit(int kind) { return kind >= 3 ? 4 : kind == 2 ? 2 : kind == 1 ? 1 : 0; }
+
+// The list indexes of the cards on row 3 of a table of `list` analysed as `chuPaiHS`: every 3,
+// except that a trump analysis puts 3s of the trump rank on the trump-rank rows.
+std::vector<int> RowThreeCards(CardList list, int chuPaiHS, const TrumpSettings& t) {
+    const bool plain = t.g_zhuhuase != 0 && chuPaiHS != t.g_zhuhuase;
+    std::vector<int> out;
+    if (!plain && t.g_ZhuPaiMian == 3) return out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] != 0 && pm(list[i]) == 3) out.push_back(static_cast<int>(i));
+    return out;
+}
+
+// Splits the cards of row `rank` into groups of identical cards when they are not one such
+// group: the row keeps the first group, m_Extra takes the others (pairs first, then list
+// order). True when it split.
+bool SplitIntoIdentical(Analysis& a, CardList list, int rank, const std::vector<int>& cards) {
+    if (cards.size() < 2 || static_cast<int>(cards.size()) != a.row(rank).count) return false;
+    if (cards.size() == 2 && SameCard(list[static_cast<std::size_t>(cards[0])], list[static_cast<std::size_t>(cards[1])]))
+        return false;
+    std::vector<std::vector<int>> groups;
+    std::vector<bool> used(cards.size(), false);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        if (used[i]) continue;
+        std::vector<int> g{cards[i]};
+        used[i] = true;
+        for (std::size_t j = i + 1; j < cards.size() && g.size() < 2; ++j)
+            if (!used[j] && SameCard(list[static_cast<std::size_t>(cards[i])], list[static_cast<std::size_t>(cards[j])])) {
+                g.push_back(cards[j]);
+                used[j] = true;
+            }
+        groups.push_back(g);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) { return x.size() > y.size(); });
+    a.row(rank) = RowOfCards(groups[0]);
+    for (std::size_t g = 1; g < groups.size(); ++g)
+        a.m_Extra.push_back(RankGroup{static_cast<std::int16_t>(rank), RowOfCards(groups[g])});
+    return true;
+}
+
+// The kind mask of what the table now holds (rows 2..23 and the further groups).
+std::int16_t MaskOfTable(const Analysis& a) {
+    std::int16_t mask = 0;
+    for (int r = kFirstRow; r <= kLastRow; ++r) mask |= MaskBit(a.row(r).kind);
+    for (const RankGroup& g : a.m_Extra) mask |= MaskBit(g.row.kind);
+    return mask;
+}
+
+// Rows 19 and 20 hold only identical cards as pairs; the kind mask then says what the groups are.
+void MendThreeRows(Analysis& a, CardList list, const std::vector<int>& row19, const std::vector<int>& row20) {
+    const bool split19 = SplitIntoIdentical(a, list, 19, row19);
+    const bool split20 = SplitIntoIdentical(a, list, 20, row20);
+    if (split19 || split20) a.m_KindMask = MaskOfTable(a);
+}
+
 }  // namespace
 
 int PlaySuit(CardList list, const TrumpSettings& t) {
@@ -300,7 +353,9 @@ Analysis AnalyzePlay(CardList list, int chuPaiHS, const TrumpSettings& t) {
         if (ownThrees)
             for (int i : a3) work[i] = 0;
         Analysis a = newchupaidetail(work, chuPaiHS, t);
+        std::vector<int> row20 = a3;
         if (!ownThrees) {
+            row20 = RowThreeCards(work, chuPaiHS, t);
             a.row(20) = a.row(3);
             a.row(3) = PaiRow{};
         } else {
@@ -311,6 +366,7 @@ Analysis AnalyzePlay(CardList list, int chuPaiHS, const TrumpSettings& t) {
         a.row(19) = B3 ? RowOfCards(b3) : PaiRow{};
         if (R == 1 || B3 == 1) a.m_KindMask |= 1;
         if (R == 2 || B3 >= 2) a.m_KindMask |= 2;
+        MendThreeRows(a, list, b3, row20);
         return a;
     }
     if (ownThrees) {
@@ -322,12 +378,14 @@ Analysis AnalyzePlay(CardList list, int chuPaiHS, const TrumpSettings& t) {
         a.row(23) = a.row(5);
         a.row(5) = PaiRow{};
     }
+    std::vector<int> row19 = b3, row20 = a3;
     if (!ownThrees) {
         if (B3 == 1) {
             a.row(19) = a.row(3);
             a.row(3) = PaiRow{};
         }
         if (A3 >= 1) {
+            row20 = RowThreeCards(work, chuPaiHS, t);
             a.row(20) = a.row(3);
             a.row(3) = PaiRow{};
         }
@@ -336,6 +394,7 @@ Analysis AnalyzePlay(CardList list, int chuPaiHS, const TrumpSettings& t) {
         if (A3) a.row(20) = RowOfCards(a3);
         a.m_KindMask |= KindBit(A3) | KindBit(B3);
     }
+    MendThreeRows(a, list, row19, row20);
     return a;
 }
 

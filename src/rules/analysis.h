@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "rules/card.h"
 
@@ -33,10 +34,21 @@ struct PaiRow {
     friend bool operator==(const PaiRow&, const PaiRow&) = default;
 };
 
+// A further group of identical cards on a rank whose row already holds another group.
+struct RankGroup {
+    std::int16_t rank = 0;
+    PaiRow row;
+    friend bool operator==(const RankGroup&, const RankGroup&) = default;
+};
+
 struct Analysis {
     std::array<PaiRow, kLastRow + 1> m_PaiInfo{};  // rows 0 and 1 are never used
     std::int16_t m_KindMask = 0;                   // 1 singles, 2 pairs, 4 runs, or-ed
     std::int16_t m_LDlength = 0;                   // cards of the run of pairs the rules report
+    // Ranks 19 and 20 gather the trump 3s of several suits. A pair is two copies of one card, so
+    // when such a rank holds different 3s (or more than two) its row keeps one group of identical
+    // cards (a pair before a single) and the others follow here, in the same order.
+    std::vector<RankGroup> m_Extra;
 
     const PaiRow& row(int r) const { return m_PaiInfo.at(static_cast<std::size_t>(r)); }
     PaiRow& row(int r) { return m_PaiInfo.at(static_cast<std::size_t>(r)); }

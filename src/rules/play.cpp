@@ -49,6 +49,18 @@ int FormatSend(Packet& packet, CardList list, const Analysis& a, int topRank, in
         k += 4;
     };
 
+    // The further groups of a rank follow its row's group, in their order.
+    auto extras = [&](int& k, int rank) {
+        for (const RankGroup& g : a.m_Extra) {
+            if (g.rank != rank) continue;
+            if (g.row.count == 2) pair(k, g.row);
+            else if (g.row.count == 1) single(k, g.row);
+        }
+    };
+    auto hasExtras = [&](int rank) {
+        return std::any_of(a.m_Extra.begin(), a.m_Extra.end(), [rank](const RankGroup& g) { return g.rank == rank; });
+    };
+
     topRank = std::min(topRank, kLastRow);
     int k = firstOffset;
     int r = kFirstRow;
@@ -76,6 +88,7 @@ int FormatSend(Packet& packet, CardList list, const Analysis& a, int topRank, in
                 } else if ((y.count == 2 && y.kind == 2) || y.count == 1) {
                     noted = true;
                 }
+                if (hasExtras(s)) noted = true;
                 ++s;
             }
             const int h = s;
@@ -87,6 +100,7 @@ int FormatSend(Packet& packet, CardList list, const Analysis& a, int topRank, in
                     const PaiRow& y = a.row(q);
                     if (y.count == 1) single(k, y);
                     else if (y.count == 2 && y.kind == 2) pair(k, y);
+                    extras(k, q);
                 }
             }
             r = h;
@@ -94,6 +108,7 @@ int FormatSend(Packet& packet, CardList list, const Analysis& a, int topRank, in
         }
         if (x.count == 2) pair(k, x);
         else if (x.count == 1) single(k, x);
+        extras(k, r);
         ++r;
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -120,6 +135,16 @@ std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(v); }
 
 }  // namespace
 
+std::string FollowSuitReason(int suit) {
+    switch (suit) {
+        case kDiamonds: return "须跟出方块";
+        case kClubs: return "须跟出梅花";
+        case kHearts: return "须跟出红桃";
+        case kSpades: return "须跟出黑桃";
+        default: return "须跟出同花色";
+    }
+}
+
 JudgeResult judgechupai(const Hand& hand, const std::array<bool, kHandSlots>& raised, bool leading,
                         const LeadRecord& lead, const TrumpSettings& t) {
     JudgeResult res;
@@ -133,6 +158,7 @@ JudgeResult judgechupai(const Hand& hand, const std::array<bool, kHandSlots>& ra
     const int N = static_cast<int>(list.size());
     if (N == 0) return res;
     res.outcome = JudgeResult::Outcome::Refuse;
+    res.reason = kReasonCount;
     if (N > kMaxPlay) return res;
 
     const int T = PlayType(list, t);
@@ -145,7 +171,10 @@ JudgeResult judgechupai(const Hand& hand, const std::array<bool, kHandSlots>& ra
             if (FollowsLead(hand.card[static_cast<std::size_t>(i)].value, lead, t)) ++A;
         for (CardValue v : list)
             if (FollowsLead(v, lead, t)) ++B;
-        if (!((A >= N && B == N) || (A < N && B == A))) return res;
+        if (!((A >= N && B == N) || (A < N && B == A))) {
+            res.reason = lead.formerZhu ? kReasonFollowTrump : FollowSuitReason(lead.formerHS);
+            return res;
+        }
         const int S = PlaySuit(list, t);
         p[17] = Byte(N);
         p[19] = Byte(S);
@@ -167,6 +196,7 @@ JudgeResult judgechupai(const Hand& hand, const std::array<bool, kHandSlots>& ra
             }
         }
         res.outcome = JudgeResult::Outcome::Send;
+        res.reason.clear();
         return res;
     }
 
@@ -183,7 +213,9 @@ JudgeResult judgechupai(const Hand& hand, const std::array<bool, kHandSlots>& ra
             Flat(p, list, res.end);
             break;
         case kThrow: {
+            res.reason = kReasonThrowSuit;
             if (S == kMixedSuit) return res;
+            res.reason = kReasonCount;
             const bool trumps = S == t.g_zhuhuase;
             const Analysis a = trumps ? AnalyzePlay(list, S, t) : newchupaidetail(list, S, t);
             p[17] = Byte(N);
@@ -196,8 +228,10 @@ JudgeResult judgechupai(const Hand& hand, const std::array<bool, kHandSlots>& ra
             break;
         }
         default: {
+            res.reason = kReasonRunSuit;
             if (S > 8) return res;
             const Analysis a = newchupaidetail(list, S, t);
+            res.reason = kReasonNoRun;
             if (N != a.m_LDlength) return res;
             p[17] = Byte(N);
             p[18] = kRun;
@@ -209,6 +243,7 @@ JudgeResult judgechupai(const Hand& hand, const std::array<bool, kHandSlots>& ra
         }
     }
     res.outcome = JudgeResult::Outcome::Send;
+    res.reason.clear();
     return res;
 }
 

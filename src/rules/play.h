@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "rules/analysis.h"
@@ -34,8 +35,8 @@ bool FollowsLead(CardValue v, const LeadRecord& lead, const TrumpSettings& t);
 
 // Writes the groups of a throw from `firstOffset`, ranks 2..topRank of the table, low to high.
 // Returns the offset after the last byte written (the terminating 0 of the last group).
-// Every card of the list is written once: a card the table did not place in a group (a rank
-// holding more than two cards) follows as a single group. Nothing is written at or past
+// The further groups of a rank (Analysis::m_Extra) follow the group of its row. Every card of
+// the list is written once: a card the table did not place in a group follows as a single group. Nothing is written at or past
 // byte 272; a throw that would not fit returns -1.
 int FormatSend(Packet& packet, CardList list, const Analysis& a, int topRank, int firstOffset,
                const TrumpSettings& t);
@@ -47,7 +48,17 @@ struct JudgeResult {
     int end = 0;             // offset after the last byte written for the cards
     std::vector<int> slots;  // the played slots, in slot order (the list order of the play)
     std::vector<CardValue> cards;
+    std::string reason;      // Refuse: the broken obligation, a short phrase (UTF-8) for the player
 };
+
+// The refusal reasons.
+inline constexpr const char* kReasonCount = "张数不符";
+inline constexpr const char* kReasonFollowTrump = "须跟出主牌";
+inline constexpr const char* kReasonThrowSuit = "甩牌须同一花色";
+inline constexpr const char* kReasonRunSuit = "连对须同一花色";
+inline constexpr const char* kReasonNoRun = "不成连对";
+// "须跟出" and the suit's name: a plain lead the hand can still follow.
+std::string FollowSuitReason(int suit);
 
 // `leading` is g_ChuPaiQuan: the player opens the trick (the lead record is then not read).
 // raised[i] marks slot i of the hand as raised.

@@ -243,4 +243,28 @@ std::vector<int> FollowHint(const Hand& hand, const Baseline& atBaseline, const 
     return h.order;
 }
 
+std::vector<int> AutoPlaySlots(const Hand& hand, bool leading, const LeadRecord& lead,
+                               const LeadStructure& structure, const TrumpSettings& t) {
+    const int count = std::clamp<int>(hand.count, 0, kHandSlots);
+    std::vector<int> hint = leading ? LeadHint(hand, AllAtBaseline())
+                                    : FollowHint(hand, AllAtBaseline(), lead, structure, t);
+    std::array<bool, kHandSlots> raised{};
+    for (int s : hint)
+        if (s >= 0 && s < count) raised[static_cast<std::size_t>(s)] = true;
+    if (judgechupai(hand, raised, leading, lead, t).outcome == JudgeResult::Outcome::Send) return hint;
+    if (leading) return count > 0 ? std::vector<int>{count - 1} : std::vector<int>{};
+    const int N = lead.formerNum;
+    if (N < 1 || N > count) return {};
+    std::vector<int> out;
+    std::vector<bool> taken(static_cast<std::size_t>(count), false);
+    for (int s = count - 1; s >= 0 && static_cast<int>(out.size()) < N; --s)
+        if (FollowsLead(hand.card[static_cast<std::size_t>(s)].value, lead, t)) {
+            out.push_back(s);
+            taken[static_cast<std::size_t>(s)] = true;
+        }
+    for (int s = count - 1; s >= 0 && static_cast<int>(out.size()) < N; --s)
+        if (!taken[static_cast<std::size_t>(s)]) out.push_back(s);
+    return out;
+}
+
 }  // namespace zorvan::rules

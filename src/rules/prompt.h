@@ -29,4 +29,12 @@ std::vector<int> LeadHint(const Hand& hand, const Baseline& atBaseline);
 std::vector<int> FollowHint(const Hand& hand, const Baseline& atBaseline, const LeadRecord& lead,
                             const LeadStructure& structure, const TrumpSettings& t);
 
+// The cards the automatic play raises (a run-out countdown or a hand that has run out): the
+// hint's suggestion when judgechupai accepts it; otherwise, for a follow, the cards that must
+// follow (FollowsLead, the check's own rule) from the weakest up, then the weakest other cards,
+// until the count of the lead is reached, which the check always accepts. Empty when the hand
+// holds fewer cards than the lead.
+std::vector<int> AutoPlaySlots(const Hand& hand, bool leading, const LeadRecord& lead,
+                               const LeadStructure& structure, const TrumpSettings& t);
+
 }  // namespace zorvan::rules

@@ -153,6 +153,7 @@ void SetMainWindowState(Client& c, ui::WindowState state) {
 }
 
 void MinimizeMainWindow(Client& c) { SetMainWindowState(c, ui::WindowState::Minimised); }
+void RestoreMainWindow(Client& c) { SetMainWindowState(c, ui::WindowState::Normal); }
 
 void OnMainResize(Client& c) {
     MainForm& f = c.main;

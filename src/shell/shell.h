@@ -13,6 +13,8 @@ constexpr int kMainHeightTwips = 11940;
 // Sets the main window's state the way assigning WindowState does: the resize event runs.
 void SetMainWindowState(Client& c, ui::WindowState state);
 void MinimizeMainWindow(Client& c);
+// The client's own restores (the table filled, the deal) take the window system's path.
+void RestoreMainWindow(Client& c);
 
 // The main window's resize and activate events.
 void OnMainResize(Client& c);

@@ -13,6 +13,7 @@ ui::ListBox& ChatHistoryList(Client& c);  // Talk.Text1
 void ScrollChatHistoryToEnd(Client& c);
 void ClearChatHistory(Client& c);
 void HideChatHistory(Client& c);                // hides the chat-history window (Talk)
+void ClearChatHistory(Client& c);               // empties the chat-history list of Talk
 bool ChatHistoryVisible(const Client& c);
 // Shows Talk topmost at ChatHistoryPlace (table/buttons.h).
 void ShowChatHistory(Client& c);

@@ -142,7 +142,7 @@ void ClickChatHistory(Client& c) {
 
 void ClickReady(Client& c) {
     auto& t = c.table;
-    ++c.round.g_RoundCount;
+    // g_RoundCount counts deals only: the first deal after a click is still the first round.
     HideHeroBoard(c);
     HideScoreBoard(c);
     t.g_FreshTable = false;

@@ -161,8 +161,8 @@ void SendLeavePacket(Client& c) {
     c.login.WebBrowser2.Visible = false;
 }
 
-void LeaveTable(Client& c) {
-    ++c.table.g_TableGeneration;
+bool LeaveTable(Client& c) {
+    const auto generation = ++c.table.g_TableGeneration;
     c.round.g_GameInProgress = false;
     c.table.g_ButtonPressed[2] = true;
     ClearLinkFlags(c);
@@ -175,14 +175,16 @@ void LeaveTable(Client& c) {
     c.login.g_LoginPending = false;
     if (c.main.TimerKeepAlive) c.main.TimerKeepAlive->setInterval(5000);
     ClearSettleHold(c);
-    // A graceful close may take a moment; at most 2 s, then the connection is dropped.
+    // A graceful close may take a moment; at most 2 s, then the connection is dropped. A leave or
+    // close that runs meanwhile takes over, and this one stops.
     for (int waited = 0; c.os.socket.state() == platform::Socket::kConnected; waited += 20) {
         if (waited >= 2000) {
             c.os.socket.abort();
             break;
         }
-        c.os.loop.waitMs(20);
+        if (!WaitMs(c, 20)) return false;
     }
+    if (generation != c.table.g_TableGeneration) return false;
     auto& f = c.main;
     for (int i = 0; i < 4; ++i) {
         if (f.Tou.exists(i)) f.Tou[i].picture = {};
@@ -204,6 +206,15 @@ void LeaveTable(Client& c) {
     if (PluginLoaded(c)) PluginShutdown(c, 0);
     MinimizeMainWindow(c);
     c.pump.g_TimeoutCount = 0;
+    // The activity of this table ends with it. A player who hid the table during play is not
+    // away at the next one: the hidden mode the hide started goes too, as a restore would end it.
+    if (c.table.g_Away) {
+        c.login.g_HiddenMode = false;
+        c.login.g_ShortTurnTime = 1;
+    }
+    c.table.g_Away = false;
+    c.table.g_TimeoutMark = false;
+    ClearChatHistory(c);
     UnloadOtherExit(c);
     UnloadExitConfirm(c);
     if (f.AnNiu.exists(2)) ShowButtonPicture(c, 2, 4);
@@ -213,9 +224,10 @@ void LeaveTable(Client& c) {
     f.lbwealth.Visible = false;
     f.Imgwealth.Visible = false;
     c.seats.g_PositionMultipliers = {};
+    return true;
 }
 
-void CloseTable(Client& c) {
+bool CloseTable(Client& c) {
     StopPump(c);
     c.table.g_ButtonPressed[2] = false;
     c.table.g_TableClosed = true;
@@ -230,16 +242,19 @@ void CloseTable(Client& c) {
     c.main.Sysmsg[0].Clear();
     ++c.table.g_TableGeneration;
     c.os.socket.close();
-    c.os.loop.waitMs(2000);
+    // A table joined during the pause keeps its rings and its seats.
+    if (!WaitMs(c, 2000)) return false;
     ResetRings(c);
     c.seats.g_SeatedCount = 0;
     ShowOver(c, OtherExit(c));
+    return true;
 }
 
+void SetOtherExitText(Client& c, const std::string& text) { OtherExit(c).Label1.Caption = text; }
+
 void ShowOtherExit(Client& c, const std::string& text) {
-    auto& f = OtherExit(c);
-    f.Label1.Caption = text;
-    ShowOver(c, f);
+    SetOtherExitText(c, text);
+    ShowOver(c, OtherExit(c));
 }
 
 void HandleTableClosed(Client& c, const Packet& p) {
@@ -259,13 +274,13 @@ void HandleTableClosed(Client& c, const Packet& p) {
     StopGameAndCloseTable(c);
 }
 
-void StopGameAndCloseTable(Client& c) {
+bool StopGameAndCloseTable(Client& c) {
     c.pump.g_ReadyTimer = false;
     c.pump.g_WatchLink = false;
     c.pump.g_WatchTicks = 0;
     c.round.g_GameInProgress = false;
     c.table.g_TableReset = false;
-    CloseTable(c);
+    return CloseTable(c);
 }
 
 void ResetReconnectCounters(Client& c) {
@@ -303,7 +318,7 @@ void ReconnectCountTick(Client& c) {
     MinimizeMainWindow(c);
     RestoreLobby(c);
     c.table.g_TableReset = false;
-    LeaveTable(c);
+    if (!LeaveTable(c)) return;
     ResetPlayers(c);
     ResetTable(c);
     StopReconnectDriver(c);
@@ -314,7 +329,9 @@ void Reconnect(Client& c) {
     ClearMessageLists(c);
     c.main.Sysmsg[0].AddItem("正在重新连接服务器...");
     MakeReconnectPacket(c);
-    OpenConnection(c);
+    // The rings stay: a play or a ready queued while the link was down goes out after the
+    // reconnect packet, in order. Only a trailing partial packet of the lost link is dropped.
+    OpenConnection(c, ConnectFor::Reconnect);
 }
 
 void HandleReconnectResult(Client& c, const Packet& p) {
@@ -351,8 +368,11 @@ void HandleLobbyLeaveNow(Client& c) { LeaveNow(c); }
 void HandleLobbyConnect(Client& c) {
     // A new table is joined with a login: a reconnect packet left over from the last table would
     // ask the server for a seat that is gone, and the refusal would end the program.
-    Put8(c.login.g_LoginPacket, 3, 18);
-    OpenConnection(c);
+    // The echo and resume bytes of that reconnect are zero again in a login packet.
+    auto& login = c.login.g_LoginPacket;
+    Put8(login, 3, 18);
+    for (std::size_t at : {260u, 261u, 268u, 269u, 270u, 271u}) login[at] = 0;
+    OpenConnection(c, ConnectFor::NewTable);
     c.table.g_ButtonPressed[2] = false;
     ShowButtonPicture(c, 2, 4);
     c.main.Time_Img.Visible = false;
@@ -391,7 +411,7 @@ void ConfirmExit(Client& c) {
     }
     c.round.g_RoundCountB = 0;
     c.table.g_TableReset = false;
-    LeaveTable(c);
+    if (!LeaveTable(c)) return;
     ResetPlayers(c);
     ResetTable(c);
     ClearHeroTotals(c);
@@ -401,7 +421,7 @@ void ConfirmExit(Client& c) {
 
 void OtherExitLeave(Client& c) {
     c.table.g_TableReset = false;
-    LeaveTable(c);
+    if (!LeaveTable(c)) return;
     ResetPlayers(c);
     ResetTable(c);
     c.round.g_RoundCountB = 0;

@@ -48,7 +48,9 @@ void MakeReconnectPacket(Client& c);
 // The leave packet: command 16, byte 6 = own seat bit, byte 14 = 1.
 Packet BuildLeavePacket(const Client& c);
 
-void LeaveTable(Client& c);
+// Back to the idle state. False when a leave or close that ran during its wait took over (the
+// caller then stops).
+bool LeaveTable(Client& c);
 void HandleTableClosed(Client& c, const Packet& p);      // command 22
 void HandleReconnectResult(Client& c, const Packet& p);  // command 29
 void StartSilentReconnect(Client& c);
@@ -63,11 +65,14 @@ void HandleLobbyConnect(Client& c);       // 22
 
 namespace zorvan {
 // Used by the coins notice of command 16.
-void CloseTable(Client& c);              // the closing steps that end command 22
+// The closing steps that end command 22. False when the table changed during its pause (a leave, a
+// new connection): the caller stops.
+bool CloseTable(Client& c);
 // The ready countdown and the watchdog off, no game in progress, then CloseTable.
-void StopGameAndCloseTable(Client& c);
+bool StopGameAndCloseTable(Client& c);
 void SendLeavePacket(Client& c);         // the leave procedure's packet step (sent when connected)
 void ShowOtherExit(Client& c, const std::string& text);  // frmOtherExit with the reason
+void SetOtherExitText(Client& c, const std::string& text);  // the reason only, nothing shown
 // Used by the table reset and the deal.
 void ResetReconnectCounters(Client& c);  // the reconnect attempt counters back to 0
 void UnloadExitConfirm(Client& c);       // unloads frmExit when it is visible

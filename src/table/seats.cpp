@@ -19,6 +19,7 @@
 #include "round/view.h"
 #include "social/memory.h"
 #include "table/table.h"
+#include "shell/shell.h"
 #include "text/gbk.h"
 
 namespace zorvan {
@@ -177,9 +178,8 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
     // 6. Counted once per position that becomes occupied.
     if (rec.name.empty()) ++s.g_SeatedCount;
     if (s.g_SeatedCount == 4 && c.round.g_RoundDealt == 0) {
-        f.windowState = ui::WindowState::Normal;
+        RestoreMainWindow(c);
         MinimizeLobby(c);
-        ++f.revision;
     }
     // 7-9.
     if (pos != 0 && PluginLoaded(c)) PluginClearUser(c, pos);

@@ -213,10 +213,10 @@ void HandleTableAnnounce(Client& c, const Packet& p) {
             if (!c.login.g_Spectator) {
                 if (U8(p, 11) == 1) c.table.g_SeatShuffle = true;
                 // The countdown and the random-seat display beside the multiplier image.
-                f.Time_Img.Left = f.Imgwealth.Left + f.Imgwealth.Width - 50;
-                f.Time_Img.Top = f.Imgwealth.Top - 120;
-                f.Number.Left = f.Time_Img.Left + 48;
-                f.Number.Top = f.Time_Img.Top + 5;
+                f.Time_Img.Left = f.Imgwealth.Left + f.Imgwealth.Width - SX(c, 50);
+                f.Time_Img.Top = f.Imgwealth.Top - SY(c, 120);
+                f.Number.Left = f.Time_Img.Left + SX(c, 48);
+                f.Number.Top = f.Time_Img.Top + SY(c, 5);
                 f.ImgShuffle.Left = f.Time_Img.Left + f.Time_Img.Width + 6;
                 f.ImgShuffle.Top = f.Number.Top + 2;
                 f.LblShuffle.Left = f.ImgShuffle.Left;
@@ -251,11 +251,14 @@ void HandleTableAnnounce(Client& c, const Packet& p) {
         ShowScoreBoardCentred(c);
         std::string why = (U8(p, 11) & OwnSeatBit(c)) != 0 ? "您的金币不够，请更换房间或充值后继续游戏！"
                                                              : "您的金币不够，请领取低保或充值后继续游戏！";
+        // The reason is set in every case: closing the table shows the window later even when
+        // the main window is minimised now.
+        SetOtherExitText(c, why);
         if (MainWindowNormal(c)) ShowOtherExit(c, why);
         for (int other = 1; other <= 3; ++other)
             if (!c.seats.player[static_cast<std::size_t>(other)].name.empty()) ClearPositionSeat(c, other);
         StopKeepAlive(c);
-        StopGameAndCloseTable(c);
+        if (!StopGameAndCloseTable(c)) return;  // a new table began during the closing pause
         SendLeavePacket(c);
         if (PluginEndDisplayActive(c)) {
             PluginMarkEndDisplayClose(c);

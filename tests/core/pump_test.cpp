@@ -5,6 +5,7 @@
 #include "core/window_proc.h"
 #include "fixture.h"
 #include "round/state.h"
+#include "table/buttons.h"
 
 using namespace zorvan;
 using zorvan::test::SimClient;
@@ -43,6 +44,11 @@ TEST_F(Pump, CountdownShowsEachSecondAndActsOneSecondAfterZero) {
     ASSERT_EQ(sent.size(), before + 1);  // the ready packet
     EXPECT_EQ(sent.back()[3], 16);
     EXPECT_EQ(sent.back()[15], 1);
+    // The countdown made the player ready: a click afterwards sends no second ready packet.
+    EXPECT_TRUE(t.c->table.g_ButtonPressed[2]);
+    ClickReady(*t.c);
+    t.run(200);
+    EXPECT_EQ(t.sent().size(), before + 1);
 }
 
 TEST_F(Pump, NothingMovesWhileOffline) {

@@ -1,5 +1,6 @@
 // The round up to the buried bottom, as a player sees it and as the server receives it.
 #include "round/table_fixture.h"
+#include "table/buttons.h"
 #include "text/gbk.h"
 
 namespace zorvan::testing {
@@ -275,6 +276,37 @@ TEST_F(RoundTest, CounterOffersAgainstAPairOfClubs) {
     EXPECT_EQ(sent.back()[10], 2);
     EXPECT_EQ(sent.back()[12], 4);
     EXPECT_EQ(sent.back()[13], kOwn);  // a pair call in the first round names the caller
+}
+
+TEST_F(RoundTest, CounterCountdownEndClearsTheCallOptionsWithTheirImages) {
+    std::vector<CardValue> cards;
+    int id = 0;
+    for (int suit : {1, 2, 4, 8})
+        for (int k = 0; k < 2; ++k) cards.push_back(MakeCard(suit, 7, id++));
+    auto rest = PlainHand();
+    while (cards.size() < 25) cards.push_back(rest[cards.size()]);
+    DealAndAnimate(cards);
+    HandleTrumpDecision(c, Decision(2, 7, 1, 2, 4, 4));  // a pair of clubs: counters offered
+    ASSERT_TRUE(c.round.g_CallOptions[1]);
+    HandleTrumpDecision(c, Decision(4, 8, 1, 2, 4, 4));  // then the right seat's turn to counter
+    ASSERT_TRUE(c.pump.g_CounterTimer);
+    StartPump(c);
+    loop.runUntil([&] { return !c.pump.g_CounterTimer; }, 60000);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_FALSE(c.round.g_CallOptions[static_cast<std::size_t>(i)]) << i;
+        EXPECT_FALSE(c.main.imgJiaoZhu[i].Visible) << i;
+    }
+    EXPECT_TRUE(QueuedOf(2).empty()) << "no pass is sent";
+}
+
+TEST_F(RoundTest, ReadyClickDoesNotCountADealSoTheFirstBottomNamesTheDealer) {
+    ClickReady(c);
+    DealAndAnimate(PlainHand());
+    EXPECT_EQ(c.round.g_RoundCount, 1);
+    HandleBottom(c, Bottom(4, {MakeCard(1, 3, 100), MakeCard(1, 4, 101), MakeCard(1, 6, 102), MakeCard(1, 8, 103),
+                               MakeCard(2, 3, 104), MakeCard(2, 4, 105), MakeCard(2, 6, 106), MakeCard(2, 8, 107)}));
+    EXPECT_EQ(c.round.g_DealerSeat, 4);
+    EXPECT_EQ(c.round.frmMingXi->lbMingXi[4].Caption, "nick-p4");
 }
 
 TEST_F(RoundTest, LateCounterTakesTheBottomOutOfTheTakersHand) {

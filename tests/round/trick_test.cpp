@@ -1,6 +1,10 @@
 // Trick play as a player sees it: plays arriving at the table, the own turn, the play and hint
 // buttons, the refusal window, the packet sent, and failed throws.
+#include <algorithm>
+#include <functional>
+
 #include "round/table_fixture.h"
+#include "records/boards.h"
 #include "round/trick.h"
 
 namespace zorvan::testing {
@@ -48,6 +52,24 @@ Packet Play(int seat, int next, int b15, const std::vector<CardValue>& cards, in
 }
 Packet Opening(int next) { return Play(0, next, 1, {}); }
 
+// Command 6: a throw of pairs, as a group list.
+Packet PairsThrow(int seat, int next, const std::vector<CardValue>& pairs, int suit, bool trump) {
+    Packet p = Play(seat, next, 0, {}, 3, suit);
+    p[17] = static_cast<std::uint8_t>(2 * pairs.size());
+    p[20] = trump ? 1 : 0;
+    p[21] = 2;
+    std::size_t at = 22;
+    for (CardValue v : pairs) {
+        p[at] = 2;
+        for (int k = 0; k < 2; ++k) {
+            p[at + 1 + 2 * static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(rules::pm(v));
+            p[at + 2 + 2 * static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(rules::hs(v));
+        }
+        at += 6;
+    }
+    return p;
+}
+
 TEST_F(TrickTest, AnotherSeatsPlayIsDrawnAtItsSpot) {
     struct Case { int seat, n; double x; double y; };
     const Case cases[] = {{2, 10, 390, 310}, {8, 7, 680, 310}, {2, 3, 300, 310}, {4, 2, 500, 165 + 20}};
@@ -92,6 +114,8 @@ TEST_F(TrickTest, RefusedFollowShowsChuPaiAndSendsNothing) {
     MouseDown(c.seats.player[0].hand.card[static_cast<std::size_t>(slot)].imgIndex, 1);  // one card for a pair
     Click(0);
     EXPECT_TRUE(c.round.ChuPai->Visible);
+    EXPECT_EQ(c.round.ChuPai->Label2.Caption, "不符合规则！");
+    EXPECT_EQ(c.round.ChuPai->Label3.Caption, "张数不符");
     EXPECT_TRUE(QueuedOf(7).empty());
     EXPECT_EQ(RaisedCount(), 1);
     EXPECT_EQ(c.seats.player[0].hand.count, 25);
@@ -278,6 +302,179 @@ TEST_F(TrickTest, PlayButtonsShowTheirHoverPictureUntilTheMouseIsBackOnTheTable)
     c.main.Pic1.events.MouseMove(c.main.Pic1, ui::MouseEvent{});
     EXPECT_EQ(hint.picture.gifId, 181);
     EXPECT_FALSE(c.round.g_OperationHover[1]);
+}
+
+TEST_F(TrickTest, FacesDownFansShrinkWithTheHandAndVanishAtZero) {
+    // Fan pictures by cards left: 1-8, 9-14, 15-19, 20 and more (the left player's set 400..403).
+    struct Case { int left; bool failedThrow; int gif; };
+    for (const auto& k : {Case{20, false, 403}, Case{19, false, 402}, Case{14, false, 401}, Case{9, false, 401},
+                          Case{8, false, 400}, Case{8, true, 400}, Case{1, false, 400}, Case{0, false, 0}}) {
+        auto& rec = c.seats.player[1];
+        c.round.g_OppPlayedCount[0] = 0;
+        HandlePlay(c, Opening(2));
+        if (k.failedThrow) {
+            rec.hand.count = static_cast<std::int16_t>(k.left + 2);
+            Packet p = Play(2, 4, 2, std::vector<CardValue>(4, MakeCard(2, 9)), 1, 2);
+            p[144] = 2, p[145] = 2, p[146] = 2;
+            p[148] = 9, p[149] = 2, p[150] = 9, p[151] = 2;
+            HandlePlay(c, p);
+        } else {
+            rec.hand.count = static_cast<std::int16_t>(k.left + 1);
+            HandlePlay(c, Play(2, 4, 0, {MakeCard(2, 9)}));
+        }
+        ASSERT_EQ(rec.hand.count, k.left);
+        const auto& fan = c.main.shanImage[0];
+        EXPECT_EQ(fan.picture.gifId, k.gif) << k.left << (k.failedThrow ? " after a failed throw" : "");
+        EXPECT_TRUE(fan.Visible);
+        if (k.gif) {
+            EXPECT_EQ(fan.Left, 0);
+            EXPECT_EQ(fan.Width, PictureSize(c, ui::Picture::Gif(k.gif)).width) << k.left;
+        }
+    }
+}
+
+TEST_F(TrickTest, TheOwnPlayEndsTheTurnOnScreenAndCountsNoTimeOut) {
+    StartPump(c);
+    c.round.g_GameInProgress = true;
+    struct Case { const char* how; std::function<void(int img)> play; };
+    const Case cases[] = {
+        {"play button", [&](int img) { MouseDown(img, 1); Click(0); }},
+        {"right button", [&](int img) { MouseDown(img, 1); MouseDown(img, 2); }},
+        {"hand run out", [&](int) { c.round.g_HandRunOut = true; loop.runFor(1100); }},
+    };
+    for (const auto& k : cases) {
+        c.pump.g_TimeoutCount = 0;
+        const std::size_t before = QueuedOf(7).size();
+        HandlePlay(c, Opening(kOwn));
+        k.play(c.seats.player[0].hand.card[0].imgIndex);
+        ASSERT_EQ(QueuedOf(7).size(), before + 1) << k.how;
+        EXPECT_FALSE(c.round.g_MyTurn) << k.how;
+        EXPECT_FALSE(c.main.Time_Img.Visible) << k.how;
+        EXPECT_FALSE(c.main.Number.Visible) << k.how;
+        EXPECT_FALSE(c.main.Operation[0].Visible) << k.how;
+        EXPECT_FALSE(c.main.Operation[1].Visible) << k.how;
+        loop.runFor(25'000);  // the countdown runs out before the server's echo
+        EXPECT_EQ(c.pump.g_TimeoutCount, 0) << k.how;
+        EXPECT_EQ(QueuedOf(7).size(), before + 1) << k.how;
+        c.round.g_HandRunOut = false;
+    }
+}
+
+TEST_F(TrickTest, AValidPlayClosesTheRefusalWindowAndAClickOnTheTableClosesThePopUps) {
+    HandlePlay(c, Opening(kOwn));
+    const CardValue heart = MakeCard(4, 12, 20), club = MakeCard(2, 12, 13);
+    const int hi = c.seats.player[0].hand.card[static_cast<std::size_t>(SlotOf(heart))].imgIndex;
+    const int ci = c.seats.player[0].hand.card[static_cast<std::size_t>(SlotOf(club))].imgIndex;
+    MouseDown(hi, 1);
+    MouseDown(ci, 1);
+    MouseDown(hi, 2);  // a heart and a club led together
+    ASSERT_TRUE(c.round.ChuPai->Visible);
+    EXPECT_EQ(c.round.ChuPai->Label3.Caption, "甩牌须同一花色");
+    MouseDown(ci, 1);
+    MouseDown(hi, 2);
+    EXPECT_EQ(QueuedOf(7).size(), 1u);
+    EXPECT_FALSE(c.round.ChuPai->Visible) << "the valid play closed it";
+
+    ShowScoreBoardCentred(c);
+    ShowHeroBoardCentred(c);
+    ShowRoundDetails(c);
+    ShowPlayerCard(c, 2);
+    ShowTishi(c, "a", "b");
+    ShowChuPai(c, "张数不符");
+    c.main.Pic1.events.MouseDown(c.main.Pic1, ui::MouseEvent{1});
+    EXPECT_FALSE(ScoreBoardVisible(c));
+    EXPECT_FALSE(HeroBoardVisible(c));
+    EXPECT_FALSE(c.round.frmMingXi->Visible);
+    EXPECT_FALSE(PlayerCard(c).Visible);
+    EXPECT_FALSE(TishiVisible(c));
+    EXPECT_FALSE(c.round.ChuPai->Visible);
+}
+
+TEST_F(TrickTest, EightPointCardsBringTheMultiplierToTheFront) {
+    c.seats.g_WealthMultiplier = 3;
+    const auto& order = c.main.children(&c.main.Pic1);
+    auto at = [&](const ui::Control& ctl) { return std::find(order.begin(), order.end(), &ctl) - order.begin(); };
+    HandlePlay(c, Opening(2));
+    HandlePlay(c, Play(2, 4, 0, {MakeCard(1, 5), MakeCard(1, 10)}, 3, 9));
+    HandlePlay(c, Play(4, 8, 0, {MakeCard(2, 5), MakeCard(2, 10)}, 3, 9));
+    HandlePlay(c, Play(8, kOwn, 0, {MakeCard(4, 13), MakeCard(4, 10)}, 3, 9));
+    Packet last = Play(kOwn, 2, 1, {MakeCard(1, 13, 0), MakeCard(1, 12, 1)}, 3, 9);
+    last[10] = 1;
+    HandlePlay(c, last);
+    ASSERT_EQ(c.round.g_PointCardCount, 7);
+    EXPECT_LT(at(c.main.Imgwealth), at(c.main.imgDeFen[6])) << "seven point cards: the row is in front";
+    HandlePlay(c, Play(2, 4, 0, {MakeCard(8, 5)}));
+    HandlePlay(c, Play(4, 8, 0, {MakeCard(8, 3)}));
+    HandlePlay(c, Play(8, kOwn, 0, {MakeCard(8, 4)}));
+    Packet more = Play(kOwn, 2, 1, {MakeCard(8, 6, 14)});
+    more[10] = 1;
+    HandlePlay(c, more);
+    ASSERT_EQ(c.round.g_PointCardCount, 8);
+    EXPECT_GT(at(c.main.Imgwealth), at(c.main.imgDeFen[7]));
+    EXPECT_GT(at(c.main.lbwealth), at(c.main.imgDeFen[7]));
+}
+
+TEST(ReducedLayoutClock, EveryTurnClockStandsOnTheTable) {
+    struct T : TableFixture {
+        T() {
+            c.layout.g_ScaleX = c.layout.g_ScaleY = 0.78125;
+            InitImageTables(c);
+            CreateTableControls(c);
+            ResetTable(c);
+            for (int seat : {1, 2, 4, 8}) HandlePlayerInfo(c, PlayerInfo(kOwn, seat, seat == kOwn ? "me" : "p" + std::to_string(seat)));
+        }
+        void TestBody() override {}
+    } t;
+    auto& c = t.c;
+    const double width = 1024 * 0.78125, height = 768 * 0.78125;
+    for (int seat : {1, 2, 4, 8}) {
+        HandlePlay(c, Opening(seat));
+        const auto& clock = c.main.Time_Img;
+        EXPECT_GE(clock.Left, 0) << seat;
+        EXPECT_LE(clock.Left + clock.Width / 2, width) << seat;
+        EXPECT_LE(clock.Top + clock.Height, height) << seat;
+        EXPECT_NEAR(c.main.Number.Left, clock.Left + 48 * 0.78125, 1e-9) << seat;
+    }
+    HandlePlay(c, Opening(kOwn));
+    EXPECT_NEAR(c.main.Time_Img.Left, 865 * 0.78125, 1e-9) << "where the own call clock stands";
+    EXPECT_NEAR(c.main.Time_Img.Top, 550 * 0.78125, 1e-9);
+}
+
+TEST_F(TrickTest, TheAutomaticPlaySendsALegalFollowWhenTheHintFallsShort) {
+    // A throw of two trump pairs led; the follower's trumps are a pair of big jokers and three
+    // single spades. The hint sees no pair below the jokers and raises the three singles only.
+    std::vector<CardValue> cards = {MakeCard(0, 16, 104), MakeCard(0, 16, 105), MakeCard(8, 2, 40), MakeCard(8, 4, 41),
+                                    MakeCard(8, 6, 42)};
+    auto rest = PlainHand();
+    for (auto v : rest)
+        if (rules::hs(v) != 8 && cards.size() < 25) cards.push_back(v);
+    while (cards.size() < 25) cards.push_back(MakeCard(1, 14, 60 + static_cast<int>(cards.size())));
+    HandleDeal(c, Deal(cards, 7));
+    loop.runFor(350 + 400 * 25 + 10);
+    c.round.trump.g_zhuhuase = 8;
+    RedisplayHand(c);
+    StartPump(c);
+    c.round.g_GameInProgress = true;
+    HandlePlay(c, Opening(2));
+    HandlePlay(c, PairsThrow(2, kOwn, {MakeCard(8, 9), MakeCard(8, 11)}, 8, true));
+    ASSERT_TRUE(c.round.lead.formerZhu);
+    ASSERT_EQ(c.round.lead.formerNum, 4);
+    loop.runFor(25'000);
+    auto sent = QueuedOf(7);
+    ASSERT_EQ(sent.size(), 1u) << "a play went out";
+    EXPECT_EQ(sent[0][17], 4);
+    EXPECT_EQ(sent[0][20], 1) << "all trumps";
+    EXPECT_EQ(c.seats.player[0].hand.count, 21);
+    EXPECT_FALSE(c.round.ChuPai->Visible);
+}
+
+TEST_F(TrickTest, APlayTheFullSendRingRefusesLeavesTheHandAndTheTurn) {
+    HandlePlay(c, Opening(kOwn));
+    for (Packet filler = MakePacket(16); QueuedSendPackets(c) < 127;) ASSERT_TRUE(SendPacket(c, filler));
+    EXPECT_FALSE(AutoPlay(c));
+    EXPECT_EQ(c.seats.player[0].hand.count, 25);
+    EXPECT_FALSE(c.round.g_PlayLocked);
+    EXPECT_TRUE(c.round.g_MyTurn);
 }
 
 }  // namespace

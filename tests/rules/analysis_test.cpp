@@ -66,8 +66,18 @@ TEST(AnalyzePlay, TableOfSets) {
          {{19, {2, 2}}, {23, {1, 1}}}, 3, 0, kThrow},
         {"no trump suit: joker pairs run", "9D 9D SJ SJ BJ BJ", Trump(9), true,
          {{18, {2, 2}}, {21, {2, 4}}, {22, {2, 4}}}, 6, 4, kThrow},
-        {"no trump suit: a trump pair counts as a pair", "9D 9D BJ", Trump(9), true,
-         {{18, {2, 2}}, {22, {1, 1}}}, 3, 0, kThrow},
+        {"no trump suit: a trump pair outside the joker run has no kind", "9D 9D BJ", Trump(9), true,
+         {{18, {2, 0}}, {22, {1, 1}}}, 1, 0, kThrow},
+        {"no trump suit: one joker pair has no kind", "SJ SJ 9D", Trump(9), true,
+         {{18, {1, 1}}, {21, {2, 0}}}, 1, 0, kThrow},
+        {"different mask-A 3s are no pair", "3H 3S", Trump(9, kClubs, kHearts | kSpades), true,
+         {{20, {1, 1}}}, 1, 2, kThrow},
+        {"different mask-A 3s cut out of a run", "2C 2C 3S 3D 4C 4C", Trump(9, kClubs, kSpades | kDiamonds), true,
+         {{2, {2, 2}}, {4, {2, 2}}, {20, {1, 1}}}, 3, 2, kThrow},
+        {"three rank-19 threes: a pair and a single", "3H 3C 3H", Trump(9, kSpades, 0, kHearts | kClubs), true,
+         {{19, {2, 2}}}, 3, 0, kThrow},
+        {"no trump suit: the 3s of diamonds and clubs are no pair", "3D 3C", Trump(9, 0, kDiamonds | kClubs), true,
+         {{19, {1, 1}}}, 1, 0, kThrow},
     };
     for (const Case& c : cases) {
         const auto list = Cards(c.cards);
@@ -78,6 +88,14 @@ TEST(AnalyzePlay, TableOfSets) {
         EXPECT_EQ(a.m_LDlength, c.ldLength) << c.name;
         EXPECT_EQ(PlayType(list, c.t), c.playType) << c.name;
     }
+}
+
+TEST(AnalyzePlay, FurtherGroupsOfARankHoldIdenticalCards) {
+    const auto list = Cards("3H 3S 3H 3S 3D");
+    const Analysis a = AnalyzePlay(list, kClubs, Trump(9, kClubs, kHearts | kSpades | kDiamonds));
+    EXPECT_EQ(a.row(20), (PaiRow{2, 0, 2, 2}));
+    EXPECT_EQ(a.m_Extra, (std::vector<RankGroup>{{20, PaiRow{2, 1, 3, 2}}, {20, PaiRow{1, 4, 0, 1}}}));
+    EXPECT_EQ(a.m_KindMask, 3);
 }
 
 TEST(AnalyzePlay, RowsHoldListIndexes) {

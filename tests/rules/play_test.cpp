@@ -99,6 +99,32 @@ TEST(Judgechupai, Leads) {
     }
 }
 
+TEST(Judgechupai, RefusalsSayWhichRuleWasBroken) {
+    const TrumpSettings t = Trump(9, kHearts);
+    struct Case { const char* hand; std::initializer_list<int> raised; bool leading; LeadRecord lead; std::string reason; };
+    const Case cases[] = {
+        {"AS KS QS 4H", {0, 3}, false, Lead(2, kPair, kSpades, false), "须跟出黑桃"},
+        {"AD KD 4H 4C", {2, 3}, false, Lead(2, kPair, kDiamonds, false), "须跟出方块"},
+        {"AS KS QS", {0, 1, 2}, false, Lead(2, kPair, kSpades, false), "张数不符"},
+        {"5H BJ 9C 3S 2H AD", {0, 1, 2, 5}, false, Lead(4, kThrow, kHearts, true, 1), "须跟出主牌"},
+        {"AH AC", {0, 1}, true, LeadRecord{}, "甩牌须同一花色"},
+        {"5S 5C 6S 6C", {0, 1, 2, 3}, true, LeadRecord{}, "连对须同一花色"},
+        {"AS KS QS", {0, 1}, false, Lead(2, kPair, kSpades, false), ""},
+    };
+    for (const Case& c : cases) {
+        const Hand h = HandOf(c.hand);
+        const auto r = judgechupai(h, Raise(h, c.raised), c.leading, c.lead, t);
+        EXPECT_EQ(r.outcome, c.reason.empty() ? Outcome::Send : Outcome::Refuse) << c.hand;
+        EXPECT_EQ(r.reason, c.reason) << c.hand;
+    }
+}
+
+TEST(Judgechupai, TwoDifferentThreesLeadAsTwoSingles) {
+    const Hand h = HandOf("3H#1 3S#2");
+    const auto r = judgechupai(h, Raise(h, {0, 1}), true, LeadRecord{}, Trump(9, kClubs, kHearts | kSpades));
+    EXPECT_EQ(Body(r), (Bytes{2, 0, 2, 3, 2, 1, 1, 1, 1, 0, 1, 2, 0}));
+}
+
 TEST(Judgechupai, RunOfMixedSuitsIsRefused) {
     // 5 5 6 6 of two suits analyse as a run when mixed; a lead must be one suit.
     const Hand h = HandOf("5S 5C 6S 6C");
@@ -124,6 +150,15 @@ TEST(FormatSend, GroupsLowToHigh) {
          {2, 1, 2, 0, 2, 5, 6, 0, 2, 3, 4, 0}},
         {"red fives, jokers and a lower pair", "5H#1 5H#2 SJ#3 AS#4 AS#5", Trump(7, kSpades),
          {2, 4, 5, 0, 1, 3, 0, 2, 1, 2, 0}},
+        {"two different mask-A 3s are two singles", "3H#1 3S#2", Trump(9, kClubs, kHearts | kSpades),
+         {1, 1, 0, 1, 2, 0}},
+        {"mask-A 3s of two suits, two of each", "3H#1 3S#2 3H#3 3S#4", Trump(9, kClubs, kHearts | kSpades),
+         {2, 1, 3, 0, 2, 2, 4, 0}},
+        {"three rank-19 threes", "3H#1 3C#2 3H#3", Trump(9, kSpades, 0, kHearts | kClubs), {2, 1, 3, 0, 1, 2, 0}},
+        {"different 3s cut out of a run go in rank order", "2C#1 2C#2 3S#3 3D#4 4C#5 4C#6",
+         Trump(9, kClubs, kSpades | kDiamonds), {2, 1, 2, 0, 2, 5, 6, 0, 1, 3, 0, 1, 4, 0}},
+        {"different 3s between a run's pairs follow the run", "9C#1 9C#2 3H#3 3S#4 SJ#5 SJ#6 BJ#7 BJ#8",
+         Trump(9, kClubs, kHearts | kSpades), {4, 3, 1, 2, 5, 6, 7, 8, 0, 1, 3, 0, 1, 4, 0}},
     };
     for (const EncodeCase& c : cases) {
         const auto bytes = EncodeThrow(Cards(c.cards), c.t);

@@ -1,6 +1,7 @@
 // Randomized checks over many deals: every suggestion the hints make that judgechupai accepts
-// encodes every card exactly once inside the packet, and no accepted follow has the wrong
-// number of cards or fewer cards of the led suit than the hand allows.
+// encodes every card exactly once inside the packet, pairs only of identical cards, and no
+// accepted follow has the wrong number of cards or fewer cards of the led suit than the hand
+// allows; the automatic play is accepted every time.
 // ZORVAN_SOAK=1 runs a hundred times as many deals.
 #include <algorithm>
 #include <cstdlib>
@@ -41,8 +42,17 @@ TrumpSettings RandomTrump(std::mt19937& rng) {
     return t;
 }
 
+// Trump settings with 3s of several suits in each mask.
+TrumpSettings RandomTrumpWideMasks(std::mt19937& rng) {
+    TrumpSettings t = RandomTrump(rng);
+    t.g_TrumpThreeMaskA = static_cast<std::int16_t>(rng() % 16);
+    t.g_TrumpThreeMaskB = static_cast<std::int16_t>(rng() % 16 & ~t.g_TrumpThreeMaskA);
+    return t;
+}
+
 // The identifiers a play packet carries, flat or in groups; false when the groups are malformed.
-bool PacketIds(const JudgeResult& r, std::vector<int>& ids) {
+// Every pair of a group (a pair group, each pair of a run) goes to `pairs`.
+bool PacketIds(const JudgeResult& r, std::vector<int>& ids, std::vector<std::pair<int, int>>& pairs) {
     const auto& p = r.packet;
     const int n = p[17];
     if (r.end > kPacketSize) return false;
@@ -57,6 +67,8 @@ bool PacketIds(const JudgeResult& r, std::vector<int>& ids) {
         const int cards = type == 4 ? 2 * p[k + 1] : type;
         const int first = type == 4 ? k + 2 : k + 1;
         for (int i = 0; i < cards; ++i) ids.push_back(p[first + i]);
+        if (type != 1)
+            for (int i = 0; i + 1 < cards; i += 2) pairs.emplace_back(p[first + i], p[first + i + 1]);
         if (p[first + cards] != 0) return false;
         k = first + cards + 1;
     }
@@ -65,11 +77,18 @@ bool PacketIds(const JudgeResult& r, std::vector<int>& ids) {
 
 void ExpectEncodesItsCards(const JudgeResult& r, const char* what) {
     std::vector<int> ids, want;
-    ASSERT_TRUE(PacketIds(r, ids)) << what;
+    std::vector<std::pair<int, int>> pairs;
+    ASSERT_TRUE(PacketIds(r, ids, pairs)) << what;
     for (CardValue v : r.cards) want.push_back(ind(v));
     std::sort(ids.begin(), ids.end());
     std::sort(want.begin(), want.end());
     ASSERT_EQ(ids, want) << what << ": " << Names(r.cards);
+    auto card = [&](int id) {
+        for (CardValue v : r.cards)
+            if (ind(v) == id) return v;
+        return CardValue{0};
+    };
+    for (auto [a, b] : pairs) ASSERT_TRUE(SameCard(card(a), card(b))) << what << ": a pair of two cards in " << Names(r.cards);
 }
 
 // The lead record and structure the round flow would take from a lead's packet.
@@ -168,6 +187,46 @@ TEST(RandomDeals, HintsEncodeAndFollowsObeyTheSuit) {
     }
     EXPECT_GT(acceptedHints, Deals() / 4);
     EXPECT_GT(acceptedFollows, 0);
+}
+
+TEST(RandomDeals, TheAutomaticPlayIsAlwaysAccepted) {
+    std::mt19937 rng(20261213);
+    const auto pack = Pack();
+    int follows = 0, fellBack = 0;
+    for (int deal = 0; deal < Deals(); ++deal) {
+        auto cards = pack;
+        std::shuffle(cards.begin(), cards.end(), rng);
+        const TrumpSettings t = deal % 2 ? RandomTrumpWideMasks(rng) : RandomTrump(rng);
+        const int size = 1 + static_cast<int>(rng() % 25);
+        Hand leader = Hand::Dealt({cards.begin(), cards.begin() + size});
+        Hand follower = Hand::Dealt({cards.begin() + 25, cards.begin() + 25 + size});
+        for (Hand* h : {&leader, &follower}) {
+            sortbyhs(*h, h->count, t);
+            sortbyval(*h, h->count, t);
+        }
+        const auto opening = judgechupai(leader, Marks(AutoPlaySlots(leader, true, {}, {}, t)), true, {}, t);
+        ASSERT_EQ(opening.outcome, JudgeResult::Outcome::Send) << Names(leader.values());
+        ExpectEncodesItsCards(opening, "automatic lead");
+
+        const auto led = judgechupai(leader, Marks(RandomLead(leader, t, rng)), true, {}, t);
+        if (led.outcome != JudgeResult::Outcome::Send) continue;
+        ExpectEncodesItsCards(led, "lead");
+        LeadRecord lead;
+        LeadStructure ls;
+        RecordLead(led, t, lead, ls);
+        const auto slots = AutoPlaySlots(follower, false, lead, ls, t);
+        const auto r = judgechupai(follower, Marks(slots), false, lead, t);
+        ASSERT_EQ(r.outcome, JudgeResult::Outcome::Send)
+            << "lead " << Names(led.cards) << " (" << lead.formerNum << "," << lead.formerType << "," << lead.formerHS
+            << "," << lead.formerZhu << "," << lead.formerKind << "), hand " << Names(follower.values()) << ": " << r.reason;
+        ExpectEncodesItsCards(r, "automatic follow");
+        CheckFollowRule(follower, r, lead, t);
+        ++follows;
+        const auto hint = FollowHint(follower, AllAtBaseline(), lead, ls, t);
+        if (judgechupai(follower, Marks(hint), false, lead, t).outcome != JudgeResult::Outcome::Send) ++fellBack;
+    }
+    EXPECT_GT(follows, Deals() / 2);
+    EXPECT_GT(fellBack, 0) << "the hint alone falls short in some deals";
 }
 
 TEST(RandomDeals, SortingIsAPermutationThatKeepsPictures) {

@@ -68,7 +68,7 @@ TEST_F(ButtonsTest, ReadyClickSendsOneReadyPacketAndShowsTheReadyState) {
 
     Click(2);
     EXPECT_EQ(QueuedOf(16).size(), 1u) << "a second click before the next round sends nothing";
-    EXPECT_EQ(c.round.g_RoundCount, 2) << "every click counts";
+    EXPECT_EQ(c.round.g_RoundCount, 0) << "only deals count rounds";
 }
 
 TEST(MainButtons, ReadyClickSendsOnlyWhenLiveAndNoGameRuns) {

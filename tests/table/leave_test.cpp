@@ -1,9 +1,12 @@
 // Leaving the table, the server closing it, the silent reconnect and the lobby's messages.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/window_proc.h"
 #include "round/table_fixture.h"
+#include "shell/shell.h"
+#include "table/buttons.h"
 #include "table/leave.h"
 
 namespace zorvan::testing {
@@ -117,6 +120,8 @@ TEST_F(LeaveTest, LobbyGoneQueryDoesNothing) {
 }
 
 TEST_F(LeaveTest, LobbyConnectAfterLeavingConnectsAndLogsIn) {
+    c.round.g_ResumeKey = 0x01020304;
+    c.net.g_EchoBytes = {0x12, 0x34};
     MakeReconnectPacket(c);  // the last table was resumed once
     MainWindowProc(c, kMsgLeaveNow, 0, 0);
     int before = sim.socket.connectCount;
@@ -129,6 +134,28 @@ TEST_F(LeaveTest, LobbyConnectAfterLeavingConnectsAndLogsIn) {
     auto w = Written();
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w[0][3], 18);  // a login, not the last table's reconnect
+    for (std::size_t at : {260u, 261u, 268u, 269u, 270u, 271u}) EXPECT_EQ(w[0][at], 0) << at;
+}
+
+TEST_F(LeaveTest, PacketsQueuedWhileReconnectingGoOutAfterTheReconnectPacketInOrder) {
+    Connect();
+    c.round.g_GameInProgress = true;
+    c.pump.g_WatchLink = true;
+    StartPump(c);
+    sim.socket.farClose();
+    loop.runFor(500);
+    ASSERT_FALSE(c.login.g_Online);
+    Packet play = MakePacket(7);
+    play[17] = 1;
+    Packet ready = MakePacket(16);
+    ready[15] = 1;
+    SendPacket(c, play);
+    SendPacket(c, ready);
+    loop.runUntil([&] { return Written().size() >= 3; }, 8000);
+    std::vector<int> commands;
+    for (auto& p : Written())
+        if (p[3] != 24) commands.push_back(p[3]);  // keep-alives may come in between
+    EXPECT_EQ(commands, (std::vector<int>{28, 7, 16}));
 }
 
 TEST_F(LeaveTest, ReconnectPacketCarriesCommandEchoAndResumeKey) {
@@ -283,6 +310,60 @@ TEST_F(LeaveTest, OtherExitStayKeepsClosedTableLeaveGoesIdle) {
     desk.windows.erase(kLobby);
     ShowOtherExit(c, "x");
     EXPECT_THROW(f.imgOK.events.Click(f.imgOK), platform::ProgramEnded);
+}
+
+TEST_F(LeaveTest, TheNextTableAfterHidingDuringPlayIsAFreshOne) {
+    SetMainWindowState(c, ui::WindowState::Normal);
+    c.round.g_GameInProgress = true;
+    OnTableKeyDown(c, 112, 0);  // F1 during play: away, hidden
+    ASSERT_TRUE(c.table.g_Away);
+    ASSERT_TRUE(c.login.g_HiddenMode);
+    MainWindowProc(c, kMsgLeaveNow, 0, 0);
+    EXPECT_FALSE(c.table.g_Away);
+    EXPECT_FALSE(c.table.g_TimeoutMark);
+    EXPECT_FALSE(c.login.g_HiddenMode);
+    EXPECT_EQ(c.login.g_ShortTurnTime, 1);
+    EXPECT_EQ(AwaySeconds(c, 12), 12);
+}
+
+TEST_F(LeaveTest, TheClientsOwnRestoresRunTheResizeSteps) {
+    // The deal restores only a player who is not away; the filled table restores anyway.
+    struct Case { const char* name; bool away; std::function<void()> restore; };
+    const Case cases[] = {
+        {"the fourth player seated", true, [&] {
+             for (int seat : {1, 8}) HandlePlayerInfo(c, PlayerInfo(2, seat, "p" + std::to_string(seat)));
+         }},
+        {"the deal", false, [&] { HandleDeal(c, Deal(PlainHand(), 7)); }},
+    };
+    for (const auto& k : cases) {
+        MinimizeMainWindow(c);
+        c.table.g_Away = k.away;
+        c.login.g_HiddenMode = k.away;
+        c.pump.g_TimeoutCount = 2;
+        k.restore();
+        EXPECT_EQ(c.main.windowState, ui::WindowState::Normal) << k.name;
+        EXPECT_EQ(c.pump.g_TimeoutCount, 0) << k.name;
+        EXPECT_FALSE(c.table.g_Away) << k.name;
+        EXPECT_FALSE(c.login.g_HiddenMode) << k.name;
+    }
+}
+
+TEST_F(LeaveTest, ATableJoinedDuringTheClosingPauseIsLeftAlone) {
+    Connect();
+    StartPump(c);
+    Packet play = MakePacket(7);
+    loop.at(loop.nowMs() + 500, [&] {
+        MainWindowProc(c, kMsgLeaveNow, 0, 0);
+        MainWindowProc(c, kMsgLobbyConnect, 0, 0);
+        SendPacket(c, play);
+    });
+    EXPECT_FALSE(StopGameAndCloseTable(c));
+    EXPECT_FALSE(OtherExitVisible(c)) << "the closed table's window stays away from the new one";
+    EXPECT_TRUE(c.main.TimerBong->enabled());
+    loop.runFor(1000);
+    int plays = QueuedSendPackets(c);
+    for (auto& p : Written()) plays += p[3] == 7;
+    EXPECT_EQ(plays, 1) << "the new table's packet is not lost";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <set>
 
 #include "round/table_fixture.h"
+#include "shell/shell.h"
+#include "table/leave.h"
 
 namespace zorvan::testing {
 namespace {
@@ -154,6 +156,26 @@ TEST_F(TableTest, CoinsNoticeNamesSeatsInOrder) {
     HandleTableAnnounce(c, p);
     EXPECT_EQ(c.main.Sysmsg[0].items.back(), "玩家nick-p4金币不够，退出游戏！");
     EXPECT_FALSE(c.table.g_TableReset);
+}
+
+TEST(CoinsNotice, TheExitWindowCarriesTheReasonEvenWhileMinimised) {
+    struct Case { bool minimised; int byte11; const char* text; };
+    for (auto k : {Case{false, 2, "您的金币不够，请更换房间或充值后继续游戏！"},
+                   Case{true, 0, "您的金币不够，请领取低保或充值后继续游戏！"},
+                   Case{true, 2, "您的金币不够，请更换房间或充值后继续游戏！"}}) {
+        struct T : TableFixture { void TestBody() override {} } t;
+        auto& c = t.c;
+        HandlePlayerInfo(c, PlayerInfo(2, 2, "me"));
+        HandlePlayerInfo(c, PlayerInfo(2, 4, "p4"));
+        if (k.minimised) MinimizeMainWindow(c);
+        Packet p = MakePacket(16);
+        p[15] = 3;
+        p[6] = 2;
+        p[11] = static_cast<std::uint8_t>(k.byte11);
+        HandleTableAnnounce(c, p);
+        EXPECT_EQ(OtherExitText(c), k.text) << k.minimised << " " << k.byte11;
+        EXPECT_TRUE(OtherExitVisible(c)) << "closing the table shows it";
+    }
 }
 
 TEST(ReducedLayout, AnchorsAreScaled) {

@@ -239,9 +239,14 @@ std::string Analyze(const Options& o) {
         rows += (rows.empty() ? "" : ", ") + Quote(std::to_string(r)) + ": {\"count\": " + std::to_string(x.count) +
                 ", \"kind\": " + std::to_string(x.kind) + "}";
     }
+    // Further groups of a rank (different 3s of one trump-three rank), in the order they are sent.
+    std::string extra;
+    for (const RankGroup& g : a.m_Extra)
+        extra += std::string(extra.empty() ? "" : ", ") + "{\"rank\": " + std::to_string(g.rank) +
+                 ", \"count\": " + std::to_string(g.row.count) + ", \"kind\": " + std::to_string(g.row.kind) + "}";
     return "{\"suit\": " + std::to_string(suit) + ", \"type\": " + std::to_string(PlayType(list, o.t)) +
            ", \"kindMask\": " + std::to_string(a.m_KindMask) + ", \"ldLength\": " + std::to_string(a.m_LDlength) +
-           ", \"rows\": {" + rows + "}}";
+           ", \"rows\": {" + rows + "}" + (extra.empty() ? "" : ", \"extra\": [" + extra + "]") + "}";
 }
 
 std::string Check(const Options& o) {
@@ -250,7 +255,7 @@ std::string Check(const Options& o) {
     std::array<bool, kHandSlots> raised{};
     for (int s : slots) raised[static_cast<std::size_t>(s)] = true;
     const auto r = judgechupai(h, raised, !o.lead.has_value(), o.lead.value_or(LeadRecord{}), o.t);
-    if (r.outcome != JudgeResult::Outcome::Send) return "{\"accepted\": false}";
+    if (r.outcome != JudgeResult::Outcome::Send) return "{\"accepted\": false, \"reason\": " + Quote(r.reason) + "}";
     return "{\"accepted\": true, \"bytes\": " + Quote(Hex(r.packet.data() + 15, r.packet.data() + r.end)) + "}";
 }
 
