@@ -116,6 +116,16 @@ public:
     virtual std::span<const std::uint8_t> named(const std::string& name) const = 0;
 };
 
+// Whole-resource downloads (the animated view's remote loads): a local file path or an http address.
+class Downloads {
+public:
+    virtual ~Downloads() = default;
+    // Starts fetching; false when the download cannot be started. Otherwise `done` runs once, later,
+    // with ok false when the fetch failed (no connection, an error status, a file that cannot be read).
+    virtual bool start(const std::string& url,
+                       std::function<void(bool ok, std::vector<std::uint8_t> bytes)> done) = 0;
+};
+
 struct Platform {
     EventLoop& loop;
     Socket& socket;
@@ -126,6 +136,8 @@ struct Platform {
     Resources& resources;
     // Ends the program: the Qt backend cleans up and exits, the simulated one throws ProgramEnded.
     std::function<void()> endProgram;
+    // Remote picture loads; none: every remote load fails.
+    Downloads* downloads = nullptr;
     [[noreturn]] void EndProgram() {
         endProgram();
         throw ProgramEnded{};
