@@ -37,8 +37,13 @@ def red_five():
               "bombPlayer size %r x %r" % (b["width"], b["height"]))
         check(b["gif"] == 606 and b["frames"] == 5 and b["action"] == 1 and b["loops"] == 3,
               "bombPlayer plays %r" % {k: b[k] for k in ("gif", "frames", "action", "loops")})
+        # In front on the table: what was brought forward after it (the turn clock) are pictures and
+        # labels, which are drawn beneath a view.
         pic1 = [c for c in d.main()["controls"] if c.get("container") == {"name": "Pic1"}]
-        check(pic1 and pic1[-1]["name"] == "bombPlayer", "bombPlayer is not in front on the table")
+        names = [c["name"] for c in pic1]
+        above = pic1[names.index("bombPlayer") + 1:]
+        check(all(c["type"] in ("image", "label") for c in above),
+              "in front of bombPlayer: %s" % [c["name"] for c in above])
 
         png = os.path.join(sc.root, "red-five.png")
         r = subprocess.run([binary("dump-view"), d.path, "-o", png], capture_output=True, timeout=30,

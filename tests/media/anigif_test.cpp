@@ -208,6 +208,7 @@ TEST_F(AniGifTest, StretchSizesTheView) {
         v.Width = k.w;
         v.Height = k.h;
         ASSERT_TRUE(v.LoadAnimatedGIF_Array(Strip(1, 10, -1, 40, 20)));
+        if (k.stretch == 0) v.Resized();  // a load re-sizes by Stretch 1, 3 and 4 only
         EXPECT_FLOAT_EQ(v.ScaleX(), k.sx) << "Stretch " << k.stretch;
         EXPECT_FLOAT_EQ(v.ScaleY(), k.sy) << "Stretch " << k.stretch;
         EXPECT_EQ(v.Width, k.vw) << "Stretch " << k.stretch;

@@ -1,5 +1,7 @@
 // Trick play as a player sees it: plays arriving at the table, the own turn, the play and hint
 // buttons, the refusal window, the packet sent, and failed throws.
+#include <algorithm>
+
 #include "round/table_fixture.h"
 #include "round/trick.h"
 
@@ -297,8 +299,12 @@ TEST_F(TrickTest, RedFiveAnimationPlaysThreeTimesInFrontThenGoesBlank) {
             EXPECT_EQ(bomb.FrameCount(), 5);
             EXPECT_EQ(bomb.Action(), 1);  // decoded during the 100 ms wait, playing when shown
             EXPECT_EQ(bomb.LoopsRemaining(), 3);
-            if (!withPlay) {
-                EXPECT_EQ(c.main.children(&c.main.Pic1).back(), &bomb);
+            // In front: what the play brought forward afterwards (cards, the turn clock) are pictures and
+            // labels, which lie beneath a view.
+            const auto& kids = c.main.children(&c.main.Pic1);
+            for (auto it = std::find(kids.begin(), kids.end(), &bomb) + 1; it < kids.end(); ++it) {
+                const auto type = (*it)->type();
+                EXPECT_TRUE(type == ui::ControlType::Image || type == ui::ControlType::Label) << (*it)->name();
             }
             // Five frames of 400, 300, 300, 200 and 200 ms, three times over.
             loop.runFor(4000);
