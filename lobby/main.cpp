@@ -55,9 +55,10 @@ int TerminalLoop(lobby::Lobby& l, int signals) {
     while (true) {
         std::vector<pollfd> fds{{l.listener().fd(), POLLIN, 0}, {signals, POLLIN, 0}};
         if (stdinOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
-        int rc = ::poll(fds.data(), fds.size(), 500);
+        const bool waiting = l.listener().hasOpenConnections();
+        int rc = ::poll(fds.data(), fds.size(), waiting ? l.listener().msUntilNextServe() : 500);
         if (rc < 0 && errno != EINTR) return 1;
-        if (fds[0].revents & POLLIN) l.serve();
+        if ((fds[0].revents & POLLIN) || waiting) l.serve();
         if (fds[1].revents & POLLIN) {
             unsigned char sig;
             while (::read(signals, &sig, 1) == 1)

@@ -100,8 +100,16 @@ int RunWindow(Lobby& l, int signalFd, int argc, char** argv) {
         }
     };
 
+    // Connections accepted without their line yet are read again shortly, never waited for.
+    QTimer reserve;
+    reserve.setSingleShot(true);
+    auto serve = [&l, &reserve] {
+        l.serve();
+        if (l.listener().hasOpenConnections() && !reserve.isActive()) reserve.start(l.listener().msUntilNextServe());
+    };
+    QObject::connect(&reserve, &QTimer::timeout, serve);
     QSocketNotifier messages(l.listener().fd(), QSocketNotifier::Read);
-    QObject::connect(&messages, &QSocketNotifier::activated, [&l] { l.serve(); });
+    QObject::connect(&messages, &QSocketNotifier::activated, serve);
 
     int exitCode = 0;
     QSocketNotifier sigNotifier(signalFd, QSocketNotifier::Read);

@@ -102,6 +102,7 @@ std::string Hex(const Packet& p) {
 constexpr int kBurst = 32;
 constexpr int kPaceMs = 50;
 constexpr std::size_t kMaxQueued = 8192;
+constexpr std::int64_t kAcceptPauseMs = 100;
 
 struct Connection {
     int fd = -1;
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     auto log = [&](const std::string& line) { logger(line); };
     Server server(opt, log);
     std::map<int, Connection> conns;  // by connection number (the fd)
+    std::int64_t acceptPausedUntil = 0;
 
     auto closeConn = [&](int id, bool tellServer) {
         auto it = conns.find(id);
@@ -217,7 +219,10 @@ int main(int argc, char** argv) {
         }
         for (int id : broken) closeConn(id, true);
 
-        std::vector<pollfd> fds{{lfd, POLLIN, 0}};
+        // After a failed accept (out of descriptors) the listening socket stays readable: it is
+        // left out of the poll for a moment instead of spinning on it.
+        const bool accepting = NowMs() >= acceptPausedUntil;
+        std::vector<pollfd> fds{{accepting ? lfd : -1, POLLIN, 0}};
         bool pacing = false;
         for (auto& [id, c] : conns) {
             short ev = POLLIN;
@@ -229,6 +234,7 @@ int main(int argc, char** argv) {
         const std::int64_t wake = server.NextWake();
         if (wake != INT64_MAX) wait = std::clamp<std::int64_t>(wake - NowMs(), 0, 1000);
         if (pacing) wait = std::min<std::int64_t>(wait, kPaceMs);
+        if (!accepting) wait = std::clamp<std::int64_t>(acceptPausedUntil - NowMs(), 0, wait);
         if (poll(fds.data(), fds.size(), static_cast<int>(wait)) < 0 && errno != EINTR) break;
 
         if (fds[0].revents & POLLIN) {
@@ -236,7 +242,14 @@ int main(int argc, char** argv) {
                 sockaddr_in peer{};
                 socklen_t pl = sizeof peer;
                 const int fd = accept4(lfd, reinterpret_cast<sockaddr*>(&peer), &pl, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) break;
+                if (fd < 0) {
+                    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                        log(std::string("accept failed (") + std::strerror(errno) + ") with " +
+                            std::to_string(conns.size()) + " connections open; pausing new connections");
+                        acceptPausedUntil = NowMs() + kAcceptPauseMs;
+                    }
+                    break;
+                }
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 Connection c;
                 c.fd = fd;
@@ -246,7 +259,8 @@ int main(int argc, char** argv) {
                 c.peer = std::string(buf) + ":" + std::to_string(ntohs(peer.sin_port));
                 conns[fd] = std::move(c);
                 server.Connected(fd);
-                log("connection " + std::to_string(fd) + " from " + conns[fd].peer);
+                log("connection " + std::to_string(fd) + " from " + conns[fd].peer + " (" +
+                    std::to_string(conns.size()) + " open)");
             }
         }
         for (std::size_t i = 1; i < fds.size(); ++i) {
@@ -260,8 +274,8 @@ int main(int argc, char** argv) {
                 if (!it->second.in.empty())
                     log("connection " + std::to_string(id) + " closed with " + std::to_string(it->second.in.size()) +
                         " bytes of an incomplete packet");
-                log("connection " + std::to_string(id) + " closed");
                 closeConn(id, true);
+                log("connection " + std::to_string(id) + " closed (" + std::to_string(conns.size()) + " open)");
                 collect();
                 continue;
             }

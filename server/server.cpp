@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 
 #include "server/wire.h"
 
@@ -66,7 +67,7 @@ const Profile* Server::ProfileOf(const std::string& account) const {
     return it == profiles_.end() ? nullptr : it->second.get();
 }
 
-void Server::Connected(int conn) { conns_[conn] = Conn{}; }
+void Server::Connected(int conn) { conns_[conn] = Conn{false, -1, -1, now_}; }
 
 void Server::Received(int conn, const Packet& p) {
     auto it = conns_.find(conn);
@@ -118,6 +119,7 @@ void Server::Login(int conn, const Packet& p) {
     }
     Profile& prof = *slot;
     ++prof.logins;
+    prof.lastSeen = now_;
     reply[15] = 1;
     out_.push_back({conn, reply});
     Table* table = nullptr;
@@ -175,22 +177,62 @@ void Server::Closed(int conn) {
 void Server::Advance(std::int64_t now) {
     now_ = std::max(now_, now);
     for (auto& [id, t] : tables_) t->Advance(now_);
+    CloseSilentConnections();
     Housekeeping();
 }
 
 std::int64_t Server::NextWake() const {
     std::int64_t w = INT64_MAX;
     for (const auto& [id, t] : tables_) w = std::min(w, t->NextWake());
+    for (const auto& [conn, c] : conns_)
+        if (!c.loggedIn) w = std::min(w, c.since + kLoginWindowMs);
     return w;
 }
 
+void Server::CloseSilentConnections() {
+    for (auto it = conns_.begin(); it != conns_.end();) {
+        if (!it->second.loggedIn && now_ - it->second.since >= kLoginWindowMs) {
+            Log("connection " + std::to_string(it->first) + " did not log in within " +
+                std::to_string(kLoginWindowMs / 1000) + " s; closed");
+            closes_.push_back(it->first);
+            it = conns_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Server::PruneProfiles() {
+    std::set<const Profile*> seated;
+    for (const auto& [id, t] : tables_)
+        for (int s = 0; s < 4; ++s)
+            if (const Profile* p = t->ProfileAt(s)) seated.insert(p);
+    std::vector<std::pair<std::int64_t, std::string>> idle;
+    for (auto it = profiles_.begin(); it != profiles_.end();) {
+        const Profile* p = it->second.get();
+        if (seated.count(p)) {
+            ++it;
+        } else if (p->bot) {
+            it = profiles_.erase(it);
+        } else {
+            idle.emplace_back(p->lastSeen, it->first);
+            ++it;
+        }
+    }
+    if (idle.size() <= kMaxIdleProfiles) return;
+    std::sort(idle.begin(), idle.end());
+    for (std::size_t i = 0; i + kMaxIdleProfiles < idle.size(); ++i) profiles_.erase(idle[i].second);
+}
+
 void Server::Housekeeping() {
+    bool pruneDue = profiles_.size() > 2 * kMaxIdleProfiles;
     for (auto it = tables_.begin(); it != tables_.end();) {
         Table& t = *it->second;
         if (t.Dissolved()) {
             for (auto& [conn, c] : conns_)
                 if (c.table == it->first) c.table = c.seat = -1;
             it = tables_.erase(it);
+            pruneDue = true;
             continue;
         }
         // A table that lost a player between rounds gets a bot back when it runs with bots.
@@ -201,6 +243,7 @@ void Server::Housekeeping() {
         }
         ++it;
     }
+    if (pruneDue) PruneProfiles();
 }
 
 std::vector<Server::Output> Server::TakeOutput() {

@@ -36,6 +36,12 @@ public:
     Table& AddBotTable();
     const std::map<int, std::unique_ptr<Table>>& tables() const { return tables_; }
     const Profile* ProfileOf(const std::string& account) const;
+    std::size_t ProfileCount() const { return profiles_.size(); }
+    std::size_t ConnectionCount() const { return conns_.size(); }
+
+    // A connection that has not logged in (or reconnected) this long after connecting is closed.
+    static constexpr std::int64_t kLoginWindowMs = 30000;
+    static constexpr std::size_t kMaxIdleProfiles = 1000;
     // Tests: see every packet of every seat, bots included.
     void Observe(std::function<void(int table, int seat, const Packet&)> f) { observe_ = std::move(f); }
 
@@ -44,12 +50,17 @@ private:
         bool loggedIn = false;
         int table = -1;
         int seat = -1;
+        std::int64_t since = 0;  // when it connected: a connection that never logs in is closed
     };
     void Login(int conn, const Packet& p);
     void Reconnect(int conn, const Packet& p);
     Table& NewTable();
     Profile& BotProfile();
     void Housekeeping();
+    void CloseSilentConnections();
+    // Forgets bot profiles no table seats any more, and the least recently seen idle accounts
+    // beyond kMaxIdleProfiles, so that the server's memory does not grow with every login.
+    void PruneProfiles();
     void Log(const std::string& line) { if (log_) log_(line); }
 
     Options opt_;

@@ -45,6 +45,7 @@ struct Profile {
     std::int64_t score = 0;
     int logins = 0, drops = 0, wins = 0, losses = 0;
     bool bot = false;
+    std::int64_t lastSeen = 0;  // server clock of the last login
 };
 
 // What a finished round looked like, for tests and logs.

@@ -12,10 +12,15 @@
 int main(int argc, char** argv) {
     // The lobby's command line, taken before the toolkit looks at the arguments.
     std::vector<std::string> args(argv, argv + argc);
+    if (args.empty()) args.emplace_back("zorvan");
     std::vector<char*> argvCopy;
     for (auto& a : args) argvCopy.push_back(a.data());
 
-    QApplication app(argc, argv);
+    // The command line belongs to the lobby's protocol: the toolkit sees only the program's name,
+    // so that a field such as "-platform" is never taken as one of its options.
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argvCopy[0], nullptr};
+    QApplication app(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName("zorvan");
     QApplication::setQuitOnLastWindowClosed(false);
 

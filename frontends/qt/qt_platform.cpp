@@ -184,7 +184,10 @@ void QtSocket::abort() {
 // ---------------------------------------------------------------------------------------------
 // Window messages
 
-UnixWindowBus::UnixWindowBus() = default;
+UnixWindowBus::UnixWindowBus() {
+    reserve_.setSingleShot(true);
+    QObject::connect(&reserve_, &QTimer::timeout, [this] { serve(); });
+}
 UnixWindowBus::~UnixWindowBus() { stopListening(); }
 
 bool UnixWindowBus::exists(const std::string& caption) { return winmsg::Exists(caption); }
@@ -208,6 +211,7 @@ bool UnixWindowBus::listen(const std::string& ownCaption, std::function<long(int
 }
 
 void UnixWindowBus::stopListening() {
+    reserve_.stop();
     delete notifier_;
     notifier_ = nullptr;
     listener_.close();
@@ -218,6 +222,8 @@ void UnixWindowBus::serve() {
     // this notifier fires again, or stop listening altogether.
     std::vector<winmsg::Message> got;
     listener_.serve([&](const winmsg::Message& m) { got.push_back(m); });
+    // A peer that connected without its line yet is read again shortly, never waited for.
+    if (listener_.hasOpenConnections() && !reserve_.isActive()) reserve_.start(listener_.msUntilNextServe());
     auto proc = procedure_;
     if (!proc) return;
     for (const auto& m : got) Delivery::run([&] { proc(m.msg, m.wParam, m.lParam); });

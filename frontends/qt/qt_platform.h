@@ -100,6 +100,7 @@ private:
     void serve();
     winmsg::Listener listener_;
     QSocketNotifier* notifier_ = nullptr;
+    QTimer reserve_;  // serves again while accepted connections have not sent their line
     std::function<long(int, long, long)> procedure_;
 };
 

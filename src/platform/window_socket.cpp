@@ -1,5 +1,6 @@
 #include "platform/window_socket.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -233,7 +234,7 @@ bool Listener::open(const std::string& caption, std::string* error, const std::s
     mode_t old = ::umask(0077);
     int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::umask(old);
-    if (rc != 0 || ::listen(fd, 16) != 0) {
+    if (rc != 0 || ::listen(fd, SOMAXCONN) != 0) {
         SetError(error, ErrnoText("cannot listen at " + path));
         ::close(fd);
         return false;
@@ -248,6 +249,7 @@ bool Listener::open(const std::string& caption, std::string* error, const std::s
 }
 
 void Listener::close() {
+    dropOpenConnections();
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
@@ -257,13 +259,54 @@ void Listener::close() {
     path_.clear();
 }
 
+namespace {
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+bool Listener::readSome(Connection& conn) {
+    while (conn.line.size() < kMaxLine) {
+        char buf[kMaxLine];
+        ssize_t n = ::recv(conn.fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            conn.line.append(buf, static_cast<std::size_t>(n));
+            if (conn.line.find('\n') != std::string::npos) return true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    return true;
+}
+
+void Listener::finish(Connection& conn, const std::function<void(const Message&)>& fn, int& delivered) {
+    ::close(conn.fd);
+    conn.fd = -1;
+    std::string line = std::move(conn.line);
+    if (auto nl = line.find('\n'); nl != std::string::npos) {
+        line.resize(nl);
+    } else if (line.size() >= kMaxLine) {  // no line end within a sane length: not a message
+        if (trace) trace("window message ignored: over-long line");
+        return;
+    }
+    if (auto m = ParseMessage(line)) {
+        ++delivered;
+        fn(*m);
+    } else if (!line.empty() && trace) {  // an empty connection is an existence check
+        trace("window message ignored: not \"<message> <wParam> <lParam>\"");
+    }
+}
+
 int Listener::serve(const std::function<void(const Message&)>& fn, int timeoutMs) {
     int delivered = 0;
-    while (fd_ >= 0) {
+    const std::int64_t now = NowMs();
+    for (int accepted = 0; fd_ >= 0 && accepted < kAcceptPerServe; ++accepted) {
         int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (conn < 0) {
             if (errno == EINTR) continue;
-            break;  // EAGAIN: nothing more pending
+            break;  // nothing more pending, or out of descriptors: the next call tries again
         }
         ucred cred{};
         socklen_t len = sizeof cred;
@@ -273,48 +316,47 @@ int Listener::serve(const std::function<void(const Message&)>& fn, int timeoutMs
             ::close(conn);
             continue;
         }
-        // Read one line; the peer writes it at once and closes. A connection without any data
-        // is an existence check.
-        std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (line.size() < 128) {
-            char buf[128];
-            ssize_t n = ::recv(conn, buf, sizeof buf, 0);
-            if (n > 0) {
-                line.append(buf, static_cast<std::size_t>(n));
-                if (line.find('\n') != std::string::npos) break;
-                continue;
-            }
-            if (n == 0) break;
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) break;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            pollfd p{conn, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(left.count()));
+        if (open_.size() >= kMaxOpen) {  // a flood of silent peers: the oldest gives way
+            ::close(open_.front().fd);
+            open_.erase(open_.begin());
         }
-        ::close(conn);
-        if (auto nl = line.find('\n'); nl != std::string::npos) {
-            line.resize(nl);
-        } else if (line.size() >= 128) {  // no line end within a sane length: not a message
-            if (trace) trace("window message ignored: over-long line");
-            continue;
-        }
-        if (auto m = ParseMessage(line)) {
-            ++delivered;
-            fn(*m);
-        } else if (!line.empty() && trace) {  // an empty connection is an existence check
-            trace("window message ignored: not \"<message> <wParam> <lParam>\"");
+        open_.push_back({conn, {}, now + timeoutMs});
+    }
+    // Read every open connection once, without waiting; a procedure run by fn may re-enter
+    // serve() from a nested loop, so finished connections leave the list before fn runs.
+    std::vector<Connection> done;
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (readSome(*it) || it->deadlineMs <= now) {
+            done.push_back(std::move(*it));
+            it = open_.erase(it);
+        } else {
+            ++it;
         }
     }
+    for (auto& conn : done) finish(conn, fn, delivered);
     return delivered;
+}
+
+int Listener::msUntilNextServe() const {
+    if (open_.empty()) return -1;
+    std::int64_t first = open_.front().deadlineMs;
+    for (const auto& conn : open_) first = std::min(first, conn.deadlineMs);
+    // Soon enough that a line arriving late is handled within a tick, never later than the deadline.
+    return static_cast<int>(std::clamp<std::int64_t>(first - NowMs(), 0, 10));
+}
+
+void Listener::dropOpenConnections() {
+    for (auto& conn : open_) ::close(conn.fd);
+    open_.clear();
 }
 
 int Listener::waitAndServe(const std::function<void(const Message&)>& fn, int timeoutMs) {
     if (fd_ < 0) return 0;
-    pollfd p{fd_, POLLIN, 0};
-    int rc = ::poll(&p, 1, timeoutMs);
-    if (rc <= 0) return 0;
+    std::vector<pollfd> fds{{fd_, POLLIN, 0}};
+    for (const auto& conn : open_) fds.push_back({conn.fd, POLLIN, 0});
+    int wait = timeoutMs;
+    if (int next = msUntilNextServe(); next >= 0) wait = std::min(wait, next);
+    if (::poll(fds.data(), fds.size(), wait) < 0) return 0;
     return serve(fn);
 }
 

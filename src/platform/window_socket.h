@@ -8,12 +8,15 @@
 //   message  one ASCII line "<message> <wParam> <lParam>\n" in decimal on a fresh connection,
 //            closed after writing; a listener serves only peers of its own user id (SO_PEERCRED)
 //
-// The lobby uses it directly; the Qt front-end watches Listener::fd() and calls serve().
+// The lobby uses it directly; the Qt front-end watches Listener::fd() and calls serve(). Serving
+// never blocks: a peer that connects and stays silent costs the caller nothing.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -65,12 +68,23 @@ public:
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
 
-    // Accepts every pending connection and hands each well-formed message to fn. A connection from
-    // another user is closed unread; a peer that sends nothing within timeoutMs is dropped.
+    // Never blocks. Accepts what is pending (at most kAcceptPerServe connections a call), reads
+    // what every open connection has sent so far, and hands each well-formed message to fn. A
+    // connection from another user is closed unread; one that has not sent its line within
+    // timeoutMs of being accepted is dropped, and so is the oldest when more than kMaxOpen wait.
     // Returns the number of messages delivered.
     int serve(const std::function<void(const Message&)>& fn, int timeoutMs = 200);
-    // Waits up to timeoutMs for a connection, then serves (for programs without a toolkit loop).
+    // Waits up to timeoutMs for a connection or for data on an open one, then serves (for programs
+    // without a toolkit loop).
     int waitAndServe(const std::function<void(const Message&)>& fn, int timeoutMs);
+    // Connections accepted that have not sent their line yet: while there are any, call serve()
+    // again within msUntilNextServe() (a toolkit loop arms a short timer for it).
+    bool hasOpenConnections() const { return !open_.empty(); }
+    int msUntilNextServe() const;
+
+    static constexpr int kAcceptPerServe = 64;
+    static constexpr std::size_t kMaxOpen = 64;
+    static constexpr std::size_t kMaxLine = 128;
 
     // Connections refused because the peer was another user (for the log and for tests).
     int refusedPeers = 0;
@@ -78,7 +92,18 @@ public:
     std::function<void(const std::string&)> trace;
 
 private:
+    struct Connection {
+        int fd = -1;
+        std::string line;
+        std::int64_t deadlineMs = 0;
+    };
+    // Reads what the connection has; true when it is finished (line, end, error or over-long).
+    bool readSome(Connection& conn);
+    void finish(Connection& conn, const std::function<void(const Message&)>& fn, int& delivered);
+    void dropOpenConnections();
+
     int fd_ = -1;
+    std::vector<Connection> open_;
     std::string path_;
     dev_t dev_{};
     ino_t ino_{};

@@ -10,6 +10,14 @@
 #include "text/gbk.h"
 
 namespace zorvan {
+
+bool IniFileUsable(const std::string& path) {
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return false;
+    return st.type() == std::filesystem::file_type::not_found || st.type() == std::filesystem::file_type::regular;
+}
+
 namespace {
 
 std::string Trim(std::string_view s) {
@@ -29,9 +37,11 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The file's lines as UTF-8 (empty when it cannot be read).
+// The file's lines as UTF-8 (empty when it cannot be read). Only a regular file is opened: a pipe
+// would block the reader for ever, a folder or a device holds no lines.
 std::vector<std::string> ReadLines(const std::string& path) {
     std::vector<std::string> lines;
+    if (!IniFileUsable(path)) return lines;
     std::ifstream in(path, std::ios::binary);
     if (!in) return lines;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -50,7 +60,9 @@ std::vector<std::string> ReadLines(const std::string& path) {
 // Written to a temporary file first and moved over the old one: a failed write never leaves a
 // half-written file behind.
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+    if (!IniFileUsable(path)) return false;
     std::string tmp = path + ".tmp";
+    if (!IniFileUsable(tmp)) return false;
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return false;

@@ -26,6 +26,10 @@ public:
     bool WriteIniKeys(const std::string& section, const std::vector<std::pair<std::string, std::string>>& keys);
 };
 
+// Whether the path is a regular file or nothing yet: a pipe, a folder or a device is never opened
+// (a pipe would block the program for ever).
+bool IniFileUsable(const std::string& path);
+
 // A decimal integer as the record file stores counts and colours; false for anything else
 // (empty, trailing text, out of the range given).
 bool ParseIniNumber(const std::string& text, long long lo, long long hi, long long& out);

@@ -1,10 +1,13 @@
 #include "records/record.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
 #include "core/client.h"
 #include "records/boards.h"
+#include "core/trace.h"
 #include "records/ini.h"
 
 namespace zorvan {
@@ -28,10 +31,29 @@ classIniFile RecordIni(const Client& c) {
 
 }  // namespace
 
-std::string RecordFilePath(const Client& c) {
+std::string ProgramRecordPath(const Client& c) {
     std::string dir = c.os.system.programDir();
     if (!dir.empty() && dir.back() != '/') dir += '/';
     return dir + "info.qn";
+}
+
+std::string FallbackRecordPath(const Client& c) {
+    std::string base = c.os.system.getEnv("XDG_STATE_HOME");
+    if (base.empty()) {
+        std::string home = c.os.system.getEnv("HOME");
+        if (home.empty()) return {};
+        base = home + "/.local/state";
+    }
+    // One file per program folder, so that clients installed side by side keep their own rounds.
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char ch : c.os.system.programDir()) h = (h ^ ch) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "info-%016llx.qn", static_cast<unsigned long long>(h));
+    return base + "/zorvan/" + name;
+}
+
+std::string RecordFilePath(const Client& c) {
+    return c.settle.g_RecordFallback ? FallbackRecordPath(c) : ProgramRecordPath(c);
 }
 
 std::string RoundSection(int n) { return "juNum:" + std::to_string(n); }
@@ -50,6 +72,15 @@ void WriteJuInfo(Client& c, int n) {
         for (std::size_t j = 0; j < items.size(); ++j) keys.emplace_back(LineKey(i, static_cast<int>(j)), items[j]);
     }
     for (int p = 0; p < 4; ++p) keys.emplace_back(ColourKey(p), std::to_string(ColourNumber(s.State[p].ForeColor)));
+    if (RecordIni(c).WriteIniKeys(RoundSection(n), keys) || c.settle.g_RecordFallback) return;
+    // The program folder refuses the record (read-only, full, or not a regular file in its place):
+    // the table's rounds go to the per-user folder from now on, and are read back from there.
+    std::string fallback = FallbackRecordPath(c);
+    if (fallback.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(fallback).parent_path(), ec);
+    c.settle.g_RecordFallback = true;
+    Trace(c, "record file not writable in the program folder; using " + fallback);
     RecordIni(c).WriteIniKeys(RoundSection(n), keys);
 }
 
@@ -87,8 +118,12 @@ void ReadJuInfo(Client& c, int n) {
 }
 
 void DeleteRecordFile(Client& c) {
-    std::error_code ec;
-    std::filesystem::remove(RecordFilePath(c), ec);
+    // Only a regular file is ours to delete: whatever else sits under the name stays.
+    for (const auto& path : {ProgramRecordPath(c), FallbackRecordPath(c)}) {
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+    }
+    c.settle.g_RecordFallback = false;
 }
 
 }  // namespace zorvan

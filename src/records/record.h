@@ -5,7 +5,11 @@
 
 namespace zorvan {
 struct Client;
+// Where the table's rounds are kept: "info.qn" in the program folder, or, once the program folder
+// refused a record, a file of the program folder's own in the user's state folder.
 std::string RecordFilePath(const Client& c);
+std::string ProgramRecordPath(const Client& c);
+std::string FallbackRecordPath(const Client& c);
 // The section of round n.
 std::string RoundSection(int n);
 // Stores the score window of round n (names, avatars, the eight lists, the four column colours).

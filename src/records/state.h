@@ -42,6 +42,8 @@ struct InformationForm : ui::Form {
 struct SettleState {
     // Rounds settled at the current table; names the record-file sections.
     std::int16_t juNum = 0;
+    // The program folder refused the record file: the rounds of this table live in the fallback.
+    bool g_RecordFallback = false;
     // Running totals by screen position, shown in sunScore.
     std::array<double, 4> g_SunScore{};
     // Prop results by position, left by the plug-in before the sheet; consumed by settlement.

@@ -2,8 +2,8 @@
 
 import time
 
-from zorvan_bb import (MSG_CONNECT, MSG_LOGIN_SENT, Dumps, FakeLobby, GameServer, Scratch, check, login_result,
-                       nonzero, player_info, run, start_client, wait_until, window_exists)
+from zorvan_bb import (MSG_CONNECT, MSG_LOGIN_SENT, Dumps, FakeLobby, GameServer, Process, Scratch, binary, check,
+                       login_result, nonzero, player_info, run, start_client, wait_until, window_exists)
 
 COMMAND_LINE = "alice$key1$127.0.0.1$%d$一号房$0$$0$$$0$$$1$0"
 OWN_BIT = 4
@@ -118,6 +118,25 @@ def empty_command_line():
             lobby.close()
 
 
+def toolkit_options_ignored():
+    # The command line is the lobby's: options the toolkit would take (and abort on) are fields.
+    sc = Scratch("toolkit")
+    lobby = FakeLobby(sc.windows)
+    server = GameServer()
+    try:
+        argv = [binary("client"), "-platform", "bogus", "-style", "x", COMMAND_LINE % server.port]
+        client = Process(argv, sc.env(), sc.root, "toolkit")
+        server.wait_connected()
+        _, _, login = server.wait_packet(18, timeout=10)
+        check(login[3] == 18, "no login packet")
+        time.sleep(0.3)
+        check(client.alive(), "the client ended: %r" % client.stderr())
+    finally:
+        server.close()
+        lobby.close()
+
+
 if __name__ == "__main__":
     run([("login_accepted", login_accepted), ("login_rejected", login_rejected), ("no_lobby", no_lobby),
-         ("second_copy", second_copy), ("empty_command_line", empty_command_line)])
+         ("second_copy", second_copy), ("empty_command_line", empty_command_line),
+         ("toolkit_options_ignored", toolkit_options_ignored)])

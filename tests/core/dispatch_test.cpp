@@ -23,6 +23,19 @@ Packet RandomPacket(std::mt19937& rng) {
     if (p[3] == 18 && coin(rng) != 0) p[15] = 1;  // mostly accepted logins, so runs last longer
     return p;
 }
+// Whether the client brought the lobby forward: every end caused by a packet does that first.
+bool LobbyRestored(const SimClient& t) {
+    for (const auto& m : t.desk.to(zorvan::test::kLobby))
+        if (m.msg == platform::WindowBus::kSysCommand && m.w == platform::WindowBus::kScRestore) return true;
+    return false;
+}
+
+// Packets that reached the dispatcher (the simulated system always traces).
+int Dispatched(const SimClient& t) {
+    int n = 0;
+    for (const auto& line : t.sim.system.traceLines) n += line.rfind("recv ", 0) == 0;
+    return n;
+}
 }  // namespace
 
 TEST(Dispatch, RandomPacketsAreHandledOrEndTheProgramNeverCrash) {
@@ -44,7 +57,7 @@ TEST(Dispatch, RandomPacketsAreHandledOrEndTheProgramNeverCrash) {
         }
         if (ended || t->sim.ended) {
             ++ends;
-            // The fatal path brings the lobby forward before the end.
+            ASSERT_TRUE(LobbyRestored(*t)) << "the client ended at packet " << i << " without the lobby";
             t = std::make_unique<SimClient>();
             t->login();
         } else {
@@ -59,6 +72,7 @@ TEST(Dispatch, RandomBytesThroughTheSocketNeverCrash) {
     std::mt19937 rng(7);
     SimClient t;
     t.login();
+    const int before = Dispatched(t);
     std::uniform_int_distribution<int> len(1, 600), byte(0, 255);
     for (int i = 0; i < 300 && !t.ended; ++i) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(len(rng)));
@@ -66,7 +80,11 @@ TEST(Dispatch, RandomBytesThroughTheSocketNeverCrash) {
         t.sim.socket.deliver(bytes);
         t.run(120);
     }
-    SUCCEED();
+    // The bytes were cut into packets and handled; an end took the path that restores the lobby.
+    EXPECT_GT(Dispatched(t), before);
+    if (t.ended) {
+        EXPECT_TRUE(LobbyRestored(t));
+    }
 }
 
 TEST(Dispatch, UnknownCommandWithoutPluginChangesOnlyTheEchoBytes) {

@@ -2,6 +2,7 @@
 // posting, the peer check, stale and duplicate sockets.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,6 +131,46 @@ TEST_F(Folder, OnlyWellFormedLinesAreDelivered) {
     Raw(l.path(), "1024 0 0");              // closed without a newline: still one message
     Raw(l.path(), "1125 1 2\nextra\n");     // only the first line counts
     EXPECT_EQ(Drain(l, 2), (std::vector<Message>{{1024, 0, 0}, {1125, 1, 2}}));
+}
+
+TEST_F(Folder, SilentPeersNeverHoldUpServing) {
+    Listener l;
+    ASSERT_TRUE(l.open("w", nullptr, dir));
+    auto silent = [&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", l.path().c_str());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    // A flood of connections that say nothing, then a real message.
+    std::vector<int> peers;
+    for (int i = 0; i < 100; ++i) peers.push_back(silent());
+    ASSERT_TRUE(Post("w", {1125, 0, 0}, nullptr, dir));
+    std::vector<Message> got;
+    auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4 && got.empty(); ++i) l.serve([&](const Message& m) { got.push_back(m); });
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::milliseconds(50));
+    EXPECT_EQ(got, (std::vector<Message>{{1125, 0, 0}}));
+    // The silent ones are bounded while they wait, and dropped once their time is up.
+    EXPECT_TRUE(l.hasOpenConnections());
+    EXPECT_GE(l.msUntilNextServe(), 0);
+    ::usleep(250 * 1000);
+    l.serve([](const Message&) {});
+    EXPECT_FALSE(l.hasOpenConnections());
+    // A line that arrives in pieces on an open connection is still one message.
+    int slow = silent();
+    l.serve([](const Message&) {});
+    ASSERT_EQ(::write(slow, "1024 ", 5), 5);
+    std::vector<Message> early;
+    l.serve([&](const Message& m) { early.push_back(m); });
+    EXPECT_TRUE(early.empty());
+    ASSERT_EQ(::write(slow, "7 8\n", 4), 4);
+    EXPECT_EQ(Drain(l), (std::vector<Message>{{1024, 7, 8}}));
+    ::close(slow);
+    for (int fd : peers) ::close(fd);
 }
 
 TEST_F(Folder, PrivateFolderRules) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+
 #include "records/ini.h"
 #include "records/records_fixture.h"
 #include "table/leave.h"
@@ -155,6 +157,44 @@ TEST_F(RecordFileTest, AFileEditedByHandNeverBreaksReading) {
         EXPECT_EQ(S().ID[0].Caption, "a");
         EXPECT_EQ(Col(2), before) << "reading stops at the first bad count";
         EXPECT_EQ(S().State[0].ForeColor, ui::kGreen);
+    }
+}
+
+TEST_F(RecordFileTest, ARecordThatCannotStayInTheProgramFolderGoesToTheUserFolder) {
+    // A pipe in the record's place would block a reader for ever; a folder holds no lines; a
+    // program folder that cannot take a file (here one under /proc, closed even to root).
+    enum Kind { kPipe, kFolder, kClosedFolder };
+    for (Kind kind : {kPipe, kFolder, kClosedFolder}) {
+        SCOPED_TRACE(kind);
+        const auto state = dir / ("state" + std::to_string(kind));
+        sim.system.env["XDG_STATE_HOME"] = state.string();
+        if (kind == kPipe) {
+            ASSERT_EQ(::mkfifo(RecordFile().c_str(), 0600), 0);
+        }
+        if (kind == kFolder) std::filesystem::create_directory(RecordFile());
+        if (kind == kClosedFolder) sim.system.dir = "/proc/zorvan-no-such-folder";
+
+        Settle(Usual());
+        const std::string fallback = FallbackRecordPath(c);
+        EXPECT_EQ(fallback.rfind(state.string() + "/zorvan/info-", 0), 0u) << fallback;
+        EXPECT_TRUE(std::filesystem::is_regular_file(fallback));
+        const auto lines = Col(0).size();
+        const std::string name = S().ID[0].Caption;
+        for (int i = 0; i < 8; ++i) S().State[i].Clear();
+        S().ID[0].Caption.clear();
+        ReadJuInfo(c, 1);
+        EXPECT_EQ(S().ID[0].Caption, name) << "the round reads back from where it was written";
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(Col(0).size(), lines);
+
+        LeaveTable(c);
+        EXPECT_FALSE(std::filesystem::exists(fallback));
+        if (kind != kClosedFolder) {
+            EXPECT_TRUE(std::filesystem::exists(RecordFile())) << "what stood there is not ours to delete";
+        }
+        std::filesystem::remove(RecordFile());
+        sim.system.dir = dir.string();
+        HandlePlayerInfo(c, PlayerInfo(2, 2, "me"));
     }
 }
 

@@ -108,6 +108,31 @@ TEST(ServerTable, LoginSeatsThePlayerWithBotsAndFillsEveryRosterField) {
     EXPECT_EQ(deal[13], 0) << "no dealer before the first call";
 }
 
+TEST(ServerTable, SilentConnectionsCloseAndLoginsLeaveNoTrace) {
+    Options o;
+    o.bots = 3;
+    Net net(o);
+    net.server.Connected(7);  // connects and never logs in
+    net.Login(1, "alice");
+    net.server.Advance(Server::kLoginWindowMs - 1);
+    EXPECT_TRUE(net.server.TakeCloses().empty());
+    EXPECT_LE(net.server.NextWake(), Server::kLoginWindowMs);
+    net.server.Advance(Server::kLoginWindowMs);
+    EXPECT_EQ(net.server.TakeCloses(), std::vector<int>{7}) << "only the silent one, not the player";
+    EXPECT_EQ(net.server.ConnectionCount(), 1u);
+    // Players coming and going (each at a fresh table with three bots) leave nothing behind but
+    // their own accounts.
+    const std::size_t before = net.server.ProfileCount();
+    for (int i = 0; i < 300; ++i) {
+        net.Login(100 + i, "p" + std::to_string(i % 5));
+        net.server.Closed(100 + i);
+        net.Drain();
+    }
+    EXPECT_LE(net.server.ProfileCount(), before + 5);
+    ASSERT_NE(net.server.ProfileOf("p4"), nullptr);
+    EXPECT_EQ(net.server.ProfileOf("p4")->logins, 60);
+}
+
 // Four players who never call: the bottom decides, the first to sit down deals, and the
 // defenders start with 20.
 TEST(ServerTable, NobodyCallsAndMalformedInputIsPlayedFor) {

@@ -99,10 +99,21 @@ TEST_F(LeaveTest, LobbyQueryAndLeaveRequestReplies) {
 }
 
 TEST_F(LeaveTest, LobbyGoneQueryDoesNothing) {
-    desk.windows.erase(kLobby);
-    c.round.g_GameInProgress = false;
-    MainWindowProc(c, kMsgLoginSent, 0, 0);
-    EXPECT_EQ(c.seats.player[0].name, "me");
+    // With the lobby window gone, neither its query nor its leave request sends, closes or leaves.
+    for (int msg : {kMsgQuery, kMsgLoginSent}) {
+        Connect();
+        desk.windows.erase(kLobby);
+        desk.log.clear();
+        c.round.g_GameInProgress = false;
+        MainWindowProc(c, msg, 0, 0);
+        loop.runFor(200);
+        EXPECT_TRUE(Written().empty()) << msg;
+        EXPECT_EQ(QueuedSendPackets(c), 0) << msg;
+        EXPECT_EQ(sim.socket.state(), platform::Socket::kConnected) << msg;
+        EXPECT_EQ(c.seats.player[0].name, "me") << msg;
+        EXPECT_TRUE(desk.log.empty()) << msg;
+        desk.addRecorder(kLobby);
+    }
 }
 
 TEST_F(LeaveTest, LobbyConnectAfterLeavingConnectsAndLogsIn) {
