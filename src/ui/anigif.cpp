@@ -183,11 +183,10 @@ bool AniGif::load() {
 bool AniGif::decode() {
     const std::size_t count = frames_.size();
     if (count > 1) {
-        bool allDisposal2 = true, someDisposal23 = false, otherTransparent = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            allDisposal2 = allDisposal2 && frames_[i].disposal == 2;
-            someDisposal23 = someDisposal23 || frames_[i].disposal >= 2;
-            if (i > 0) otherTransparent = otherTransparent || frames_[i].transparentFlag;
+        bool allDisposal2 = true, someDisposal23 = false;
+        for (const auto& f : frames_) {
+            allDisposal2 = allDisposal2 && f.disposal == 2;
+            someDisposal23 = someDisposal23 || f.disposal >= 2;
         }
         const auto& f1 = frames_[0];
         const bool firstCovers = f1.left == 0 && f1.top == 0 && f1.width == canvasW_ && f1.height == canvasH_;
@@ -195,9 +194,11 @@ bool AniGif::decode() {
             hasCanvas_ = hasMask_ = false;
         } else {
             hasCanvas_ = true;
-            // Without a mask the canvas shows opaque; where frame 1 leaves the canvas uncovered that
-            // would be black instead of the view's background, so a mask is kept then as well.
-            hasMask_ = someDisposal23 || f1.transparentFlag || otherTransparent || !firstCovers;
+            // A mask where something can stay transparent: disposals 2 and 3, a transparent first
+            // frame, or a first frame that leaves part of the canvas uncovered (whether or not a
+            // later frame is transparent: without a mask that part would show black instead of the
+            // view's background).
+            hasMask_ = someDisposal23 || f1.transparentFlag || !firstCovers;
         }
     }
     // The strip: frames side by side, as high as the tallest.

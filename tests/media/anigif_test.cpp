@@ -180,6 +180,32 @@ TEST_F(AniGifTest, DisposalThreeOnTheFirstFrameCountsAsNone) {
     EXPECT_EQ(Pixel(1, 1), 0xFF0000FFu);
 }
 
+TEST_F(AniGifTest, CanvasAndMaskOnlyWhereTheFramesNeedThem) {
+    auto frame = [](int left, int size, int disposal, bool transparent) {
+        TestFrame f;
+        f.left = left;
+        f.width = f.height = size;
+        f.disposal = disposal;
+        f.transparent = transparent ? 0 : -1;
+        return f;
+    };
+    struct Case { const char* what; std::vector<TestFrame> frames; int mode; };
+    const Case cases[] = {
+        {"one frame", {frame(0, 4, 0, true)}, 0},
+        {"every frame disposal 2", {frame(0, 4, 2, true), frame(1, 2, 2, false)}, 0},
+        {"a disposal 3", {frame(0, 4, 0, false), frame(1, 2, 3, false)}, 2},
+        {"frame 1 transparent", {frame(0, 4, 1, true), frame(1, 2, 1, false)}, 2},
+        {"a later frame transparent over a covering frame 1", {frame(0, 4, 1, false), frame(1, 2, 1, true)}, 1},
+        {"a later frame transparent, frame 1 smaller", {frame(0, 2, 1, false), frame(2, 2, 1, true)}, 2},
+        {"opaque, frame 1 covers", {frame(0, 4, 0, false), frame(1, 2, 0, false)}, 1},
+        {"opaque, frame 1 smaller", {frame(0, 2, 0, false), frame(2, 2, 0, false)}, 2},
+    };
+    for (const auto& k : cases) {
+        ASSERT_TRUE(v.LoadAnimatedGIF_Array(BuildGif(k.frames))) << k.what;
+        EXPECT_EQ(v.CanvasMode(), k.mode) << k.what;
+    }
+}
+
 TEST_F(AniGifTest, MirroringFlipsWhatShows) {
     TestFrame a;
     a.width = 2;
