@@ -3,6 +3,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,12 +25,14 @@ struct LocalClient {
     int conn;
     std::vector<std::uint8_t> pending;   // bytes written but not yet a whole packet
     std::vector<Packet> sent, received;  // whole packets, in order
+    std::int64_t arrival = 0;            // when the last packet from the server arrives
     LocalClient(sim::SimLoop& loop, sim::SimDesktop& desk, int connId) : sim(loop, desk), conn(connId) {}
 };
 
 class LocalTable {
 public:
-    explicit LocalTable(server::Options opt) : server_(opt, [this](const std::string& l) { log.push_back(l); }) {
+    explicit LocalTable(server::Options opt, std::function<void(const server::RoundRecord&)> roundDone = {})
+        : server_(opt, [this](const std::string& l) { log.push_back(l); }, std::move(roundDone)) {
         desk.addRecorder(kLobbyCaption);
         wake_ = loop.makeTimer([this] { Pump(); });
         wake_->setInterval(10);
@@ -96,6 +99,9 @@ public:
     sim::SimDesktop desk;
     std::vector<std::string> log;
     int ended = 0;
+    // When set, each packet from the server takes this many milliseconds to arrive (a slow or
+    // bursty network); order is kept.
+    std::function<int()> latency;
     server::Server& server() { return server_; }
 
 private:
@@ -123,7 +129,12 @@ private:
             for (auto& lc : clients_) {
                 if (lc->conn != out.conn) continue;
                 lc->received.push_back(out.packet);
-                lc->sim.socket.deliver(std::vector<std::uint8_t>(out.packet.begin(), out.packet.end()));
+                // In order, as a stream keeps it: never before the packet sent ahead of it.
+                const std::int64_t now = loop.nowMs();
+                const std::int64_t at = std::max(lc->arrival, now + (latency ? latency() : 0));
+                lc->arrival = at;
+                lc->sim.socket.deliver(std::vector<std::uint8_t>(out.packet.begin(), out.packet.end()),
+                                       static_cast<int>(at - now));
             }
         }
         for (int conn : server_.TakeCloses())
