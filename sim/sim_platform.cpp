@@ -1,6 +1,8 @@
 #include "sim/sim_platform.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <zorvan/assets.h>
 
@@ -239,6 +241,27 @@ std::span<const std::uint8_t> EmbeddedResources::gif(int id) const {
 std::span<const std::uint8_t> EmbeddedResources::named(const std::string& name) const {
     const auto* b = assets::named(name);
     return b ? std::span(b->data, b->size) : std::span<const std::uint8_t>();
+}
+
+bool SimDownloads::start(const std::string& url, std::function<void(bool, std::vector<std::uint8_t>)> done) {
+    requests.push_back(url);
+    if (refuseAll) return false;
+    bool ok = false;
+    std::vector<std::uint8_t> bytes;
+    if (auto it = served.find(url); it != served.end()) {
+        ok = it->second.has_value();
+        if (ok) bytes = *it->second;
+    } else if (url.find("://") == std::string::npos || url.rfind("file://", 0) == 0) {
+        std::ifstream in(url.rfind("file://", 0) == 0 ? url.substr(7) : url, std::ios::binary);
+        if (in) {
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            ok = true;
+        }
+    }
+    loop_.at(loop_.nowMs() + delayMs, [done = std::move(done), ok, bytes = std::move(bytes)]() mutable {
+        done(ok, std::move(bytes));
+    });
+    return true;
 }
 
 }  // namespace zorvan::sim

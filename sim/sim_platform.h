@@ -220,6 +220,22 @@ private:
     std::string buffer_;  // the loaded file, "" when there is no buffer
 };
 
+// Downloads served from a table the test fills (by address), else from the real file system for a
+// plain path; every request is recorded. Results arrive after delayMs of virtual time.
+class SimDownloads : public platform::Downloads {
+public:
+    explicit SimDownloads(SimLoop& loop) : loop_(loop) {}
+    bool start(const std::string& url, std::function<void(bool, std::vector<std::uint8_t>)> done) override;
+    // An address that answers with these bytes, or fails (nullopt).
+    std::map<std::string, std::optional<std::vector<std::uint8_t>>> served;
+    std::vector<std::string> requests;
+    int delayMs = 30;
+    bool refuseAll = false;  // every start fails (no network facility)
+
+private:
+    SimLoop& loop_;
+};
+
 // One client's whole simulated world. Several clients of a test share the loop and the desktop.
 struct SimPlatform {
     SimLoop& loop;
@@ -231,8 +247,10 @@ struct SimPlatform {
     SimSystem system;
     EmbeddedResources resources;
     SimAudio audio{loop};
+    SimDownloads downloads{loop};
     bool ended = false;
-    platform::Platform os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { ended = true; }};
+    platform::Platform os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { ended = true; },
+                          &downloads};
     SimPlatform(SimLoop& l, SimDesktop& d) : loop(l), desktop(d) {}
 };
 

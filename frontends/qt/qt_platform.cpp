@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QHostInfo>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QUrl>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -386,9 +390,59 @@ std::span<const std::uint8_t> QtResources::named(const std::string& name) const 
     return b ? std::span(b->data, b->size) : std::span<const std::uint8_t>();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Downloads
+
+QtDownloads::QtDownloads() = default;
+QtDownloads::~QtDownloads() { delete net_; }
+
+bool QtDownloads::start(const std::string& url, std::function<void(bool, std::vector<std::uint8_t>)> done) {
+    constexpr qint64 kMaxBytes = 16 << 20;
+    const QString u = QString::fromStdString(url);
+    const bool http = u.startsWith("http://", Qt::CaseInsensitive);
+    if (!http) {
+        QString path = u.startsWith("file://", Qt::CaseInsensitive) ? QUrl(u).toLocalFile() : u;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [path, done = std::move(done)] {
+            std::vector<std::uint8_t> bytes;
+            std::ifstream in(path.toStdString(), std::ios::binary);
+            bool ok = static_cast<bool>(in);
+            if (ok) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            Delivery::run([&] { done(ok && !in.bad(), std::move(bytes)); });
+        }, Qt::QueuedConnection);
+        return true;
+    }
+    QUrl target(u);
+    if (!target.isValid()) return false;
+    if (!net_) net_ = new QNetworkAccessManager;
+    QNetworkRequest request(target);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(15000);
+    QNetworkReply* reply = net_->get(request);
+    if (!reply) return false;
+    auto overflow = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, overflow](qint64 got, qint64) {
+        if (got > kMaxBytes && !*overflow) {
+            *overflow = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, overflow, done = std::move(done)] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool ok = !*overflow && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+        std::vector<std::uint8_t> bytes;
+        if (ok) {
+            QByteArray b = reply->readAll();
+            bytes.assign(b.begin(), b.end());
+        }
+        Delivery::run([&] { done(ok, std::move(bytes)); });
+    });
+    return true;
+}
+
 QtPlatform::QtPlatform(int argc, char** argv)
     : system(argc, argv),
-      os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { endProgram(0); }} {
+      os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { endProgram(0); }, &downloads} {
     windows.trace = [this](const std::string& s) { system.trace(s); };
     dialogs.trace = [this](const std::string& s) { system.trace(s); };
     audio.trace = [this](const std::string& s) { system.trace(s); };

@@ -18,6 +18,7 @@
 #include "sdl_audio.h"
 
 class QSocketNotifier;
+class QNetworkAccessManager;
 
 namespace zorvan::qt {
 
@@ -146,6 +147,18 @@ public:
     std::span<const std::uint8_t> named(const std::string& name) const override;
 };
 
+// Remote picture loads: a local file, read on the next turn of the event loop, or an http address
+// fetched with Qt's network access (no redirects followed, 16 MiB at most, 15 s at most).
+class QtDownloads : public platform::Downloads {
+public:
+    QtDownloads();
+    ~QtDownloads() override;
+    bool start(const std::string& url, std::function<void(bool, std::vector<std::uint8_t>)> done) override;
+
+private:
+    ::QNetworkAccessManager* net_ = nullptr;
+};
+
 // Everything the core gets from Linux, in one place.
 struct QtPlatform {
     QtPlatform(int argc, char** argv);
@@ -157,6 +170,7 @@ struct QtPlatform {
     QtSystem system;
     QtResources resources;
     sdl::SdlAudio audio;
+    QtDownloads downloads;
     platform::Platform os;
     // Stop listening, drop the connection, release the second-copy lock, then _exit(code).
     [[noreturn]] void endProgram(int code = 0);

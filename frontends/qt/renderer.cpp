@@ -51,7 +51,7 @@ QFont FontFor(const std::string& name, double points, bool bold) {
 // labels) of the same container; within each layer the model's z-order holds.
 bool Windowed(const ui::Control& c) {
     return c.type() == ui::ControlType::PictureBox || c.type() == ui::ControlType::ListBox ||
-           c.type() == ui::ControlType::TextBox;
+           c.type() == ui::ControlType::TextBox || c.type() == ui::ControlType::AniGif;
 }
 
 void PaintOrder(const ui::Form& f, ui::Control* container, std::vector<ui::Control*>& out) {
@@ -113,6 +113,26 @@ void PaintControl(QPainter& p, const ui::Form& f, ui::Control& c, PictureCache& 
                      static_cast<int>(std::lround(d.w / unit)), static_cast<int>(std::lround(d.h / unit)));
             PaintPicture(p, pics, d.picture, dr, dr.width() > 0 && dr.height() > 0);
         }
+        p.restore();
+        break;
+    }
+    case ui::ControlType::AniGif: {
+        // The view composed the picture; it only needs painting at its scale. Transparent parts
+        // show what lies behind the view.
+        auto& v = static_cast<ui::AniGif&>(c);
+        const auto& px = v.Shown();
+        const int cw = v.CanvasWidth(), ch = v.CanvasHeight();
+        if (px.empty() || cw <= 0 || ch <= 0 || px.size() < static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch))
+            break;
+        QImage img(reinterpret_cast<const uchar*>(px.data()), cw, ch, cw * 4, QImage::Format_ARGB32);
+        QRect target(r.topLeft(), QSize(static_cast<int>(std::lround(cw * v.ScaleX())),
+                                        static_cast<int>(std::lround(ch * v.ScaleY()))));
+        if (target.isEmpty()) break;
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+        const bool scaled = target.size() != QSize(cw, ch);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+        p.drawImage(target, img);
         p.restore();
         break;
     }
@@ -258,6 +278,7 @@ struct FormWindow::Look {
     std::size_t paintedCount = 0;
     std::vector<ui::Picture> painted;
     std::vector<double> paintedRects;
+    std::uint64_t shown = 0;  // an animated view's picture
     bool operator==(const Look&) const = default;
 };
 
@@ -517,6 +538,10 @@ void FormWindow::syncControls() {
             k.bold = l.FontBold;
             k.fontSize = l.FontSize;
             k.align = static_cast<int>(l.alignment);
+        } else if (c.type() == ui::ControlType::AniGif) {
+            auto& v = static_cast<ui::AniGif&>(c);
+            k.shown = v.ShownSerial();
+            k.paintedRects = {v.ScaleX(), v.ScaleY()};
         } else if (c.type() == ui::ControlType::PictureBox) {
             auto& b = static_cast<ui::PictureBox&>(c);
             k.picture = b.picture;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "ui/anigif.h"
 #include "ui/controls.h"
 
 class QLineEdit;

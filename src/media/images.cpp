@@ -58,6 +58,13 @@ int LoadGifResource(Client& c, int id, const std::string& type, ui::Control& con
     return 0;
 }
 
+bool LoadAnimatedGifResource(Client& c, int id, ui::AniGif& view) {
+    auto bytes = id > 0 ? c.os.resources.gif(id) : std::span<const std::uint8_t>();
+    bool ok = view.LoadAnimatedGIF_Array(bytes);
+    view.resourceId = ok ? id : 0;
+    return ok;
+}
+
 PixelSize PictureSize(Client& c, const ui::Picture& picture) {
     std::span<const std::uint8_t> b;
     if (picture.gifId > 0) b = c.os.resources.gif(picture.gifId);

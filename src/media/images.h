@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/anigif.h"
 #include "ui/controls.h"
 
 namespace zorvan {
@@ -35,6 +36,10 @@ ImageTables MakeImageTables(double scaleX);
 // data is not a GIF or the control holds no picture: the control is then left as it was.
 // The data is read from memory: no file is written.
 int LoadGifResource(Client& c, int id, const std::string& type, ui::Control& control);
+
+// Loads GIF resource `id` into an animated view (LoadAnimatedGIF_Array with the resource's bytes).
+// Returns the view's result; false when there is no such resource.
+bool LoadAnimatedGifResource(Client& c, int id, ui::AniGif& view);
 
 struct PixelSize { int width = 0, height = 0; };
 // The size of a picture in pixels, read from its GIF header ({0, 0} when there is none).

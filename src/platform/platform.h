@@ -144,6 +144,16 @@ public:
     virtual void stopVoice(int position) = 0;
 };
 
+// Whole-resource downloads (the animated view's remote loads): a local file path or an http address.
+class Downloads {
+public:
+    virtual ~Downloads() = default;
+    // Starts fetching; false when the download cannot be started. Otherwise `done` runs once, later,
+    // with ok false when the fetch failed (no connection, an error status, a file that cannot be read).
+    virtual bool start(const std::string& url,
+                       std::function<void(bool ok, std::vector<std::uint8_t> bytes)> done) = 0;
+};
+
 struct Platform {
     EventLoop& loop;
     Socket& socket;
@@ -155,6 +165,8 @@ struct Platform {
     Audio& audio;
     // Ends the program: the Qt backend cleans up and exits, the simulated one throws ProgramEnded.
     std::function<void()> endProgram;
+    // Remote picture loads; none: every remote load fails.
+    Downloads* downloads = nullptr;
     [[noreturn]] void EndProgram() {
         endProgram();
         throw ProgramEnded{};

@@ -698,6 +698,21 @@ void HandlePlay(Client& c, const Packet& p) {
     HideEntries(c, r.g_TrickHist2, 33);
     HideEntries(c, r.g_TrickHist1, 33);
     if (r.g_TrickPlays == 4) ClearTable(c);
+    if (p[216] == 78) {
+        // The red five was captured: a heart with the words growing and shrinking, three times, in
+        // front of the table. The 100 ms wait lets its frames decode before it shows.
+        auto& bomb = f.bombPlayer;
+        bomb.SetVisible(false);
+        bomb.Width = 200 * c.layout.g_ScaleX;
+        bomb.Height = 200 * c.layout.g_ScaleY;
+        bomb.Top = 270 * c.layout.g_ScaleY;
+        bomb.Left = 400 * c.layout.g_ScaleX;
+        LoadAnimatedGifResource(c, 606, bomb);
+        bomb.loops(3);
+        bomb.ZOrder(0);
+        if (!WaitMs(c, 100)) return;
+        bomb.SetVisible(true);
+    }
     if (p[17] != 0) {
         DaPai(c, p);
         ++r.g_TrickPlays;

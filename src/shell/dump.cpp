@@ -166,6 +166,20 @@ private:
                 w.endArray();
                 break;
             }
+            case ui::ControlType::AniGif: {
+                auto& v = static_cast<const ui::AniGif&>(c);
+                w.key("gif").value(v.resourceId);
+                w.key("frame").value(v.CurrentFrame());
+                w.key("frames").value(v.FrameCount());
+                w.key("action").value(v.Action());
+                w.key("loops").value(v.loops());
+                w.key("loopsRemaining").value(v.LoopsRemaining());
+                w.key("stretch").value(v.Stretch());
+                w.key("mirrored").value(v.Mirrored());
+                w.key("canvasWidth").value(v.CanvasWidth());
+                w.key("canvasHeight").value(v.CanvasHeight());
+                break;
+            }
         }
         w.endObject();
     }
@@ -276,6 +290,13 @@ void ReadControl(DumpedForm& f, const json::Value& o) {
                     p.painted.push_back({ParsePicture(pp, "picture"), pp.number("x"), pp.number("y"),
                                          pp.number("w"), pp.number("h")});
         c = &p;
+    } else if (type == "anigif") {
+        auto& v = AddControl(f, f.anigifs, name, index, container);
+        v.Stretch(IntOf(o, "stretch", 1));
+        v.Mirrored(IntOf(o, "mirrored", 0));
+        v.resourceId = IntOf(o, "gif", 0);
+        f.anigifFrames[&v] = IntOf(o, "frame", 0);
+        c = &v;
     } else {
         return;  // a control type this build does not know
     }
@@ -382,6 +403,22 @@ DumpedScreen ScreenFromDump(const std::string& jsonText) {
     if (!forms || !forms->isArray()) throw json::ParseError("dump: no forms");
     for (const json::Value& f : forms->arr) s.forms.push_back(ReadForm(f));
     return s;
+}
+
+void RestoreAnimatedViews(DumpedScreen& screen, platform::Resources& resources) {
+    for (auto& form : screen.forms)
+        for (auto& [view, frame] : form->anigifFrames) {
+            if (view->resourceId <= 0 || frame <= 0) continue;
+            // No event loop: the view decodes at once and never plays; stepping composes the frames
+            // up to the one that showed.
+            view->DelayAnimation(2);
+            const double w = view->Width, h = view->Height;
+            view->LoadAnimatedGIF_Array(resources.gif(view->resourceId));
+            view->Width = w;
+            view->Height = h;
+            view->Resized();
+            for (int i = 1; i < frame && i < view->FrameCount(); ++i) view->Action(3);
+        }
 }
 
 }  // namespace zorvan

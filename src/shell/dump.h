@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "shell/dump_json.h"
+#include "platform/platform.h"
+#include "ui/anigif.h"
 #include "ui/controls.h"
 
 namespace zorvan {
@@ -37,6 +39,8 @@ public:
     std::map<std::string, ui::ControlArray<ui::ListBox>> lists;
     std::map<std::string, ui::ControlArray<ui::TextBox>> texts;
     std::map<std::string, ui::ControlArray<ui::PictureBox>> pictures;
+    std::map<std::string, ui::ControlArray<ui::AniGif>> anigifs;
+    std::map<ui::AniGif*, int> anigifFrames;  // the frame each animated view showed
 };
 
 struct DumpedScreen {
@@ -47,5 +51,8 @@ struct DumpedScreen {
 // Rebuilds the forms of a dump; throws json::ParseError on a document that is not a dump.
 // Unknown members are ignored, so older viewers read newer dumps.
 DumpedScreen ScreenFromDump(const std::string& jsonText);
+// Puts into each animated view of a rebuilt screen the frame it showed (views loaded from a GIF
+// resource only).
+void RestoreAnimatedViews(DumpedScreen& screen, platform::Resources& resources);
 
 }  // namespace zorvan

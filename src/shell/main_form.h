@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "ui/anigif.h"
 #include "ui/controls.h"
 
 namespace zorvan {
@@ -55,6 +56,8 @@ struct MainForm : ui::Form {
     ui::PictureBox Picture1;                               // snapshot of the bottom stack
     ui::Image imgJishu;                                    // round details (src/records, registered there)
     std::unique_ptr<platform::Timer> tmrJiePai;            // the deal animation
+    ui::AniGif bombPlayer;                                 // the red-five animation (trick play)
+    ui::AniGif ucAniGIF1;                                  // a second view, never loaded
 
     // Timers of the main window
     std::unique_ptr<platform::Timer> TimerBong, TimerKeepAlive, TimerChat, TimerMusic, TimerShuffle;

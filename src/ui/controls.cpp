@@ -11,6 +11,7 @@ const char* TypeName(ControlType t) {
         case ControlType::ListBox: return "list";
         case ControlType::TextBox: return "text";
         case ControlType::PictureBox: return "picture";
+        case ControlType::AniGif: return "anigif";
     }
     return "control";
 }

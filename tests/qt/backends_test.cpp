@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "qt_platform.h"
@@ -16,6 +18,61 @@ bool Until(const std::function<bool()>& pred, int ms = 3000) {
     t.start();
     while (!pred() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return pred();
+}
+
+// A one-shot HTTP server on the loopback interface: answers every request with `response`.
+struct TinyHttp {
+    QTcpServer server;
+    QByteArray response;
+    explicit TinyHttp(QByteArray r) : response(std::move(r)) {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = server.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                if (!s->readAll().contains("\r\n\r\n")) return;
+                s->write(response);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    std::string url(const char* path) const {
+        return "http://127.0.0.1:" + std::to_string(server.serverPort()) + path;
+    }
+};
+
+TEST(QtDownloads, FetchesLoopbackHttpAndLocalFilesAndReportsFailures) {
+    QtDownloads d;
+    TinyHttp ok("HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nGIF89a");
+    TinyHttp missing("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    TinyHttp moved("HTTP/1.0 302 Found\r\nLocation: http://example.com/x.gif\r\nContent-Length: 0\r\n\r\n");
+    const std::string file = ::testing::TempDir() + "zorvan-download.bin";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("abc", f);
+        std::fclose(f);
+    }
+    struct Case { std::string url; bool ok; std::string bytes; };
+    const Case cases[] = {
+        {ok.url("/a.gif"), true, "GIF89a"}, {missing.url("/b.gif"), false, ""},
+        {moved.url("/c.gif"), false, ""},   {file, true, "abc"},
+        {"file://" + file, true, "abc"},    {"/nonexistent/zorvan.gif", false, ""},
+    };
+    for (const auto& k : cases) {
+        int calls = 0;
+        bool got = false;
+        std::string bytes;
+        ASSERT_TRUE(d.start(k.url, [&](bool okay, std::vector<std::uint8_t> b) {
+            ++calls;
+            got = okay;
+            bytes.assign(b.begin(), b.end());
+        })) << k.url;
+        EXPECT_EQ(calls, 0) << k.url << ": the result arrives later";
+        ASSERT_TRUE(Until([&] { return calls > 0; })) << k.url;
+        EXPECT_EQ(got, k.ok) << k.url;
+        EXPECT_EQ(bytes, k.bytes) << k.url;
+    }
+    std::remove(file.c_str());
 }
 
 TEST(QtLoop, WaitKeepsDeliveringTimersAndPostedCalls) {

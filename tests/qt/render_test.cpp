@@ -50,6 +50,24 @@ int InkWidth(const QImage& img, QRect area) {
     return right >= left ? right - left + 1 : 0;
 }
 
+TEST(Render, AnAnimatedViewPaintsItsComposedFrameAtItsScaleOverWhatLiesBehind) {
+    // A 2 x 1 GIF: red, then a transparent pixel; shown at twice its size.
+    const std::vector<std::uint8_t> gif = {
+        'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 0,
+        0x21, 0xF9, 4, 1, 0, 0, 1, 0, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
+    SmallForm f;
+    ui::AniGif view;
+    f.add(view, "view", &f.box);
+    view.Move(200, 100, 40, 40);
+    ASSERT_TRUE(view.LoadAnimatedGIF_Array(gif));  // Stretch 1: scale 20, the view 40 x 20
+    ASSERT_EQ(view.Width, 40);
+    QtResources res;
+    QImage img = RenderFormToImage(f, res).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(img.pixel(10 + 200 + 5, 10 + 100 + 5), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(10 + 200 + 35, 10 + 100 + 5), qRgb(0, 120, 0));  // transparent: the box shows
+    EXPECT_EQ(img.pixel(10 + 200 + 5, 10 + 100 + 30), qRgb(0, 120, 0));  // below the picture
+}
+
 TEST(Render, PicturesLandInPixelsOfTheirContainer) {
     QtResources res;
     SmallForm f;

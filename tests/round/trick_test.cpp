@@ -477,5 +477,40 @@ TEST_F(TrickTest, APlayTheFullSendRingRefusesLeavesTheHandAndTheTurn) {
     EXPECT_TRUE(c.round.g_MyTurn);
 }
 
+TEST_F(TrickTest, RedFiveAnimationPlaysThreeTimesInFrontThenGoesBlank) {
+    for (double scale : {1.0, 0.78125})
+        for (bool withPlay : {false, true}) {
+            c.layout.g_ScaleX = c.layout.g_ScaleY = scale;
+            Packet p = withPlay ? Play(2, 4, 0, {MakeCard(4, 5)}) : Play(0, 4, 0, {});
+            p[216] = 78;
+            HandlePlay(c, p);
+            auto& bomb = c.main.bombPlayer;
+            EXPECT_TRUE(bomb.Visible);
+            EXPECT_DOUBLE_EQ(bomb.Left, 400 * scale);
+            EXPECT_DOUBLE_EQ(bomb.Top, 270 * scale);
+            EXPECT_NEAR(bomb.Width, 200 * scale, 0.5);
+            EXPECT_NEAR(bomb.Height, 200 * scale, 0.5);
+            EXPECT_EQ(bomb.resourceId, 606);
+            EXPECT_EQ(bomb.FrameCount(), 5);
+            EXPECT_EQ(bomb.Action(), 1);  // decoded during the 100 ms wait, playing when shown
+            EXPECT_EQ(bomb.LoopsRemaining(), 3);
+            // In front: what the play brought forward afterwards (cards, the turn clock) are pictures and
+            // labels, which lie beneath a view.
+            const auto& kids = c.main.children(&c.main.Pic1);
+            for (auto it = std::find(kids.begin(), kids.end(), &bomb) + 1; it < kids.end(); ++it) {
+                const auto type = (*it)->type();
+                EXPECT_TRUE(type == ui::ControlType::Image || type == ui::ControlType::Label) << (*it)->name();
+            }
+            // Five frames of 400, 300, 300, 200 and 200 ms, three times over.
+            loop.runFor(4000);
+            EXPECT_EQ(bomb.CurrentFrame(), 5);
+            EXPECT_EQ(bomb.LoopsRemaining(), 1);
+            loop.runFor(300);
+            EXPECT_EQ(bomb.CurrentFrame(), 0);
+            EXPECT_TRUE(bomb.Shown().empty());
+            EXPECT_EQ(bomb.LoopsRemaining(), -1);
+        }
+}
+
 }  // namespace
 }  // namespace zorvan::testing

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     AssetResources resources;
+    zorvan::RestoreAnimatedViews(screen, resources);
 
     std::vector<zorvan::DumpedForm*> chosen;
     for (auto& f : screen.forms) {
