@@ -78,6 +78,12 @@ public:
     void send(std::span<const std::uint8_t> bytes) override;
     void close() override;
     void abort() override { close(); }
+    // Names the test's network knows; any other name has no address.
+    std::map<std::string, std::string> hostAddresses;
+    std::string resolveIPv4(const std::string& name) override {
+        auto it = hostAddresses.find(name);
+        return it == hostAddresses.end() ? std::string() : it->second;
+    }
 
     // --- the far end ---
     // Decides whether a connect succeeds (default: it does); called at connect time.

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHostInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -175,6 +176,13 @@ void QtSocket::abort() {
     old->abort();
     old->deleteLater();
     newSocket();
+}
+
+std::string QtSocket::resolveIPv4(const std::string& host) {
+    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
+    for (const QHostAddress& a : info.addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) return a.toString().toStdString();
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,6 +73,8 @@ public:
     // Graceful: what was written still goes out; the connection is dropped after 2 s at the latest.
     void close() override;
     void abort() override;
+    // A system look-up (hosts file, DNS); it blocks until answered.
+    std::string resolveIPv4(const std::string& host) override;
 
 private:
     void newSocket();

@@ -22,11 +22,12 @@ void ResetRings(Client& c);
 int QueuedSendPackets(const Client& c);
 int QueuedRecvBytes(const Client& c);
 
-// The socket's receive event: stores the bytes in the receive ring (or the proxy buffer while a
-// proxy handshake runs). A ring that overflows takes the fatal path.
+// The socket's receive event: stores the bytes in the receive ring (the proxy handshake takes the
+// bytes of its replies first while it runs). A ring that overflows takes the fatal path.
 void OnSocketData(Client& c, std::span<const std::uint8_t> bytes);
 // The socket's close event: a trailing partial packet is dropped (whole packets stay queued) and
-// the socket is closed on this side too; the watchdog notices the loss.
+// the socket is closed on this side too; the watchdog notices the loss. During a proxy handshake
+// the handshake fails instead.
 void OnSocketClosed(Client& c);
 
 // Pump steps, once per tick in this order.

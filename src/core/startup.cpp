@@ -197,12 +197,7 @@ void StartUpSteps(Client& c) {
     // 11
     l.g_LoginPacket = BuildLoginPacket(l.g_Account, l.g_LoginKey);
     // 12
-    if (l.g_ConnectMode == 0) {
-        StartDirectConnection(c);
-    } else if (l.g_ConnectMode == 5) {
-        l.g_Connecting = false;
-        ConnectThroughProxy(c);
-    }
+    OpenConnection(c);
     // 13: from here on the lobby must exist
     RestoreLobby(c);
     if (TrimBlanks(l.g_LobbyTitle).empty() || !c.os.windows.exists(l.g_LobbyTitle)) c.os.EndProgram();
@@ -281,13 +276,34 @@ void InstallCoreEvents(Client& c) {
     auto& s = c.os.socket;
     s.onData = [&c](std::span<const std::uint8_t> b) { RunGuarded(c, [&] { OnSocketData(c, b); }); };
     s.onClose = Guarded(c, [&c] { OnSocketClosed(c); });
-    s.onConnected = Guarded(c, [&c] { Trace(c, "connected to " + c.login.g_ServerHost); });
-    s.onError = Guarded(c, [&c] { Trace(c, "connection error"); });
+    s.onConnected = Guarded(c, [&c] {
+        if (ProxyHandshakeRunning(c)) {
+            Trace(c, "connected to the proxy " + c.login.g_ProxyHost);
+            ProxySocketConnected(c);
+        } else {
+            Trace(c, "connected to " + c.login.g_ServerHost);
+        }
+    });
+    s.onError = Guarded(c, [&c] {
+        Trace(c, "connection error");
+        if (ProxyHandshakeRunning(c)) ProxySocketLost(c);
+    });
     c.main.events.Load = [&c] { StartUp(c); };
     c.main.events.Unload = Guarded(c, [&c] { OnUnload(c); });
 }
 
 void StartUp(Client& c) { RunGuarded(c, [&c] { StartUpSteps(c); }); }
+
+void OpenConnection(Client& c) {
+    c.net.g_DirectMode = true;
+    if (c.os.socket.state() != platform::Socket::kClosed) c.os.socket.abort();
+    if (c.login.g_ConnectMode == 0) {
+        ResetRings(c);
+        StartDirectConnection(c);
+    } else if (c.login.g_ConnectMode == 5) {
+        ConnectThroughProxy(c);
+    }
+}
 
 void StartDirectConnection(Client& c) {
     auto& l = c.login;

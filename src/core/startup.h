@@ -49,6 +49,11 @@ void StartUp(Client& c);
 // once by the Client constructor.
 void InstallCoreEvents(Client& c);
 
+// Opens the table's connection in the mode of the command line, replacing any connection still
+// open: 0 directly (StartDirectConnection, with empty rings), 5 through the proxy
+// (ConnectThroughProxy); any other mode opens nothing. Either way g_LoginPacket is written once the
+// connection is up. Used by start-up, the silent reconnect and the lobby's connect message.
+void OpenConnection(Client& c);
 // Starts a direct connection to g_ServerHost:g_ServerPort; the pump completes it.
 void StartDirectConnection(Client& c);
 // The pump's fourth tick after a direct connection was started: 22 to the lobby, the wait for the

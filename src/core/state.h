@@ -2,9 +2,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/packet.h"
+#include "platform/platform.h"
 
 namespace zorvan {
 
@@ -31,6 +33,11 @@ struct NetState {
     bool g_DirectMode = true;
     std::array<std::uint8_t, kProxyBufSize> g_ProxyBuf{};
     std::int32_t g_ProxyWrite = 0, g_ProxyRead = 0;
+    // The proxy handshake: 0 idle, 1 greeting to send, 2 greeting sent, 3 authentication to send,
+    // 4 authentication sent, 5 connect request to send, 6 connect request sent.
+    std::uint8_t g_ProxyState = 0;
+    bool proxyDialing = false;                    // the TCP connection to the proxy is being made
+    std::unique_ptr<platform::Timer> TimerProxy;  // the proxy's time to answer
     HeldPacket g_HoldA, g_HoldB;
     bool g_SettleHold = false;
     // Packets refused because the send ring was full (for the trace and for tests).

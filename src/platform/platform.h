@@ -53,6 +53,11 @@ public:
     virtual void close() = 0;
     // Drops the connection at once.
     virtual void abort() = 0;
+    // The IPv4 address of a host name, dotted ("" when the name has none).
+    virtual std::string resolveIPv4(const std::string& host) {
+        (void)host;
+        return {};
+    }
     std::function<void(std::span<const std::uint8_t>)> onData;
     std::function<void()> onClose;
     std::function<void()> onConnected;

@@ -57,7 +57,7 @@ private:
                 if (i_ >= t_.size() || t_[i_] != '"') fail("expected a member name");
                 std::string k = string();
                 expect(':');
-                v.obj.emplace_back(std::move(k), value(depth + 1));
+                v.obj.push_back(Member{std::move(k), value(depth + 1)});
             } while (take(','));
             expect('}');
         } else if (ch == '[') {

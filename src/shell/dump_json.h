@@ -45,6 +45,8 @@ struct ParseError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+struct Member;
+
 class Value {
 public:
     enum class Type { Null, Bool, Number, String, Array, Object };
@@ -53,7 +55,7 @@ public:
     double num = 0;
     std::string str;
     std::vector<Value> arr;
-    std::vector<std::pair<std::string, Value>> obj;  // in document order
+    std::vector<Member> obj;  // in document order
 
     bool isNull() const { return type == Type::Null; }
     bool isNumber() const { return type == Type::Number; }
@@ -67,6 +69,13 @@ public:
     double number(std::string_view k, double fallback = 0) const;
     std::string string(std::string_view k, const std::string& fallback = {}) const;
     bool boolean(std::string_view k, bool fallback = false) const;
+};
+
+// One key of an object. A plain struct rather than a pair, so that Value may hold a list of them
+// while it is still being declared.
+struct Member {
+    std::string first;
+    Value second;
 };
 
 // Parses one JSON document (surrounding white space allowed); throws ParseError.

@@ -154,7 +154,7 @@ void SendLeavePacket(Client& c) {
     Packet p = BuildLeavePacket(c);
     ClearLinkFlags(c);
     StopKeepAlive(c);
-    if (c.os.socket.state() == platform::Socket::kConnected) WriteDirect(c, p);
+    if (c.os.socket.state() == platform::Socket::kConnected && c.net.g_DirectMode) WriteDirect(c, p);
     // The wait lets the packet leave; a table that ends meanwhile is not touched afterwards.
     if (!WaitMs(c, c.leave.g_Reconnected ? 800 : 400)) return;
     StopRandomSeatDisplay(c);
@@ -170,6 +170,7 @@ void LeaveTable(Client& c) {
     StopKeepAlive(c);
     StopReconnectDriver(c);
     ClearMessageLists(c);
+    StopProxyHandshake(c);
     c.os.socket.close();
     c.login.g_LoginPending = false;
     if (c.main.TimerKeepAlive) c.main.TimerKeepAlive->setInterval(5000);
@@ -285,7 +286,8 @@ void StartSilentReconnect(Client& c) {
 
 void ReconnectCountTick(Client& c) {
     auto& l = c.leave;
-    if (c.os.socket.state() == platform::Socket::kConnected) {
+    // Connected means the packet stream runs: a proxy handshake still under way is not enough.
+    if (c.os.socket.state() == platform::Socket::kConnected && c.net.g_DirectMode) {
         StopReconnectDriver(c);
         return;
     }
@@ -311,15 +313,7 @@ void Reconnect(Client& c) {
     ClearMessageLists(c);
     c.main.Sysmsg[0].AddItem("正在重新连接服务器...");
     MakeReconnectPacket(c);
-    c.net.g_DirectMode = true;
-    c.os.socket.abort();
-    if (c.login.g_ConnectMode == 0) {
-        ResetRings(c);
-        StartDirectConnection(c);
-    } else if (c.login.g_ConnectMode == 5) {
-        c.login.g_Connecting = false;
-        ConnectThroughProxy(c);
-    }
+    OpenConnection(c);
 }
 
 void HandleReconnectResult(Client& c, const Packet& p) {
@@ -357,15 +351,7 @@ void HandleLobbyConnect(Client& c) {
     // A new table is joined with a login: a reconnect packet left over from the last table would
     // ask the server for a seat that is gone, and the refusal would end the program.
     Put8(c.login.g_LoginPacket, 3, 18);
-    c.net.g_DirectMode = true;
-    if (c.login.g_ConnectMode == 0) {
-        ResetRings(c);
-        if (c.os.socket.state() != platform::Socket::kClosed) c.os.socket.abort();
-        StartDirectConnection(c);
-    } else if (c.login.g_ConnectMode == 5) {
-        c.login.g_Connecting = false;
-        ConnectThroughProxy(c);
-    }
+    OpenConnection(c);
     c.table.g_ButtonPressed[2] = false;
     ShowButtonPicture(c, 2, 4);
     c.main.Time_Img.Visible = false;

@@ -3,6 +3,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,12 +25,19 @@ struct LocalClient {
     int conn;
     std::vector<std::uint8_t> pending;   // bytes written but not yet a whole packet
     std::vector<Packet> sent, received;  // whole packets, in order
+    std::int64_t arrival = 0;            // when the last packet from the server arrives
+    // A transport of its own between the client's socket and the server (set by the wire function
+    // of AddClient): the server's packets and its closing go through these instead.
+    std::function<void(const Packet&)> toClient;
+    std::function<void()> closeClient;
+    std::function<void()> poll;  // called every 10 ms of virtual time
     LocalClient(sim::SimLoop& loop, sim::SimDesktop& desk, int connId) : sim(loop, desk), conn(connId) {}
 };
 
 class LocalTable {
 public:
-    explicit LocalTable(server::Options opt) : server_(opt, [this](const std::string& l) { log.push_back(l); }) {
+    explicit LocalTable(server::Options opt, std::function<void(const server::RoundRecord&)> roundDone = {})
+        : server_(opt, [this](const std::string& l) { log.push_back(l); }, std::move(roundDone)) {
         desk.addRecorder(kLobbyCaption);
         wake_ = loop.makeTimer([this] { Pump(); });
         wake_->setInterval(10);
@@ -37,27 +45,20 @@ public:
     }
 
     // A client with the given account that starts up (the lobby's command line) and connects.
-    LocalClient& AddClient(const std::string& account) {
+    // wire, called before start-up, may change the command line and put a transport of its own
+    // between the socket and the server.
+    LocalClient& AddClient(const std::string& account, const std::function<void(LocalClient&)>& wire = {}) {
         auto lc = std::make_unique<LocalClient>(loop, desk, static_cast<int>(clients_.size()) + 1);
         LocalClient& ref = *lc;
         ref.sim.system.cmdline = account + "$key$127.0.0.1$5000$一号房$0$$0$$$0$$$0$0";
         // A program folder of its own, so that the record file never lands in the working folder.
         ref.sim.system.dir = MakeProgramDir(account);
         ref.sim.socket.acceptConnect = [this, &ref](const std::string&, int) {
-            server_.Connected(ref.conn);
+            ServerConnected(ref);
             return true;
         };
-        ref.sim.socket.farEndReceives = [this, &ref](std::span<const std::uint8_t> b) {
-            ref.pending.insert(ref.pending.end(), b.begin(), b.end());
-            while (ref.pending.size() >= kPacketSize) {
-                Packet p;
-                std::copy_n(ref.pending.begin(), kPacketSize, p.begin());
-                ref.pending.erase(ref.pending.begin(), ref.pending.begin() + kPacketSize);
-                ref.sent.push_back(p);
-                server_.Received(ref.conn, p);
-            }
-            Flush();
-        };
+        ref.sim.socket.farEndReceives = [this, &ref](std::span<const std::uint8_t> b) { FromClient(ref, b); };
+        if (wire) wire(ref);
         ref.c = std::make_unique<Client>(ref.sim.os);
         clients_.push_back(std::move(lc));
         Guard(ref, [&] { StartUp(*ref.c); });
@@ -92,10 +93,27 @@ public:
         for (const auto& d : dirs_) std::filesystem::remove_all(d, ec);
     }
 
+    // The server's side of a client's connection: it opened, bytes the client wrote arrived.
+    void ServerConnected(LocalClient& ref) { server_.Connected(ref.conn); }
+    void FromClient(LocalClient& ref, std::span<const std::uint8_t> b) {
+        ref.pending.insert(ref.pending.end(), b.begin(), b.end());
+        while (ref.pending.size() >= kPacketSize) {
+            Packet p;
+            std::copy_n(ref.pending.begin(), kPacketSize, p.begin());
+            ref.pending.erase(ref.pending.begin(), ref.pending.begin() + kPacketSize);
+            ref.sent.push_back(p);
+            server_.Received(ref.conn, p);
+        }
+        Flush();
+    }
+
     sim::SimLoop loop;
     sim::SimDesktop desk;
     std::vector<std::string> log;
     int ended = 0;
+    // When set, each packet from the server takes this many milliseconds to arrive (a slow or
+    // bursty network); order is kept.
+    std::function<int()> latency;
     server::Server& server() { return server_; }
 
 private:
@@ -115,6 +133,8 @@ private:
         return d.string();
     }
     void Pump() {
+        for (auto& lc : clients_)
+            if (lc->poll) lc->poll();
         server_.Advance(loop.nowMs());
         Flush();
     }
@@ -123,12 +143,24 @@ private:
             for (auto& lc : clients_) {
                 if (lc->conn != out.conn) continue;
                 lc->received.push_back(out.packet);
-                lc->sim.socket.deliver(std::vector<std::uint8_t>(out.packet.begin(), out.packet.end()));
+                if (lc->toClient) {
+                    lc->toClient(out.packet);
+                    continue;
+                }
+                // In order, as a stream keeps it: never before the packet sent ahead of it.
+                const std::int64_t now = loop.nowMs();
+                const std::int64_t at = std::max(lc->arrival, now + (latency ? latency() : 0));
+                lc->arrival = at;
+                lc->sim.socket.deliver(std::vector<std::uint8_t>(out.packet.begin(), out.packet.end()),
+                                       static_cast<int>(at - now));
             }
         }
         for (int conn : server_.TakeCloses())
-            for (auto& lc : clients_)
-                if (lc->conn == conn) lc->sim.socket.farClose();
+            for (auto& lc : clients_) {
+                if (lc->conn != conn) continue;
+                if (lc->closeClient) lc->closeClient();
+                else lc->sim.socket.farClose();
+            }
     }
 
     server::Server server_;
