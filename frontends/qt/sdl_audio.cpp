@@ -41,7 +41,8 @@ bool SdlAudio::tryOpen() {
         report(std::string("sound device: ") + SDL_GetError());
         return false;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // The sounds are 22050 Hz: the device runs at their rate, so loading one resamples nothing.
+    if (Mix_OpenAudio(22050, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         report(std::string("sound device: ") + Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
