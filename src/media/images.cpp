@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/client.h"
+#include "media/gif/gif.h"
 
 namespace zorvan {
 
@@ -77,139 +78,35 @@ PixelSize PictureSize(Client& c, const ui::Picture& picture) {
 }  // namespace zorvan
 
 namespace zorvan {
-namespace {
 
-// Reads the data sub-blocks that follow a block header into one byte string; false when cut short.
-bool ReadSubBlocks(std::span<const std::uint8_t> b, std::size_t& at, std::vector<std::uint8_t>* out) {
-    while (at < b.size()) {
-        std::size_t n = b[at++];
-        if (n == 0) return true;
-        if (at + n > b.size()) return false;
-        if (out) out->insert(out->end(), b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
-        at += n;
-    }
-    return false;
-}
-
-// LZW decoding of one image's data into colour indices (at most `count`).
-std::vector<std::uint8_t> Unpack(const std::vector<std::uint8_t>& data, int minCodeSize, std::size_t count) {
-    std::vector<std::uint8_t> out;
-    if (minCodeSize < 2 || minCodeSize > 8) return out;
-    const int clear = 1 << minCodeSize, end = clear + 1;
-    std::vector<int> prefix(4096, -1);
-    std::vector<std::uint8_t> suffix(4096), first(4096);
-    for (int i = 0; i < clear; ++i) { suffix[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i); }
-    int size = minCodeSize + 1, next = end + 1, prev = -1;
-    std::uint32_t bits = 0;
-    int held = 0;
-    std::vector<std::uint8_t> stack;
-    for (std::uint8_t byte : data) {
-        bits |= static_cast<std::uint32_t>(byte) << held;
-        held += 8;
-        while (held >= size) {
-            int code = static_cast<int>(bits & ((1u << size) - 1));
-            bits >>= size;
-            held -= size;
-            if (code == clear) {
-                size = minCodeSize + 1;
-                next = end + 1;
-                prev = -1;
-                continue;
-            }
-            if (code == end) return out;
-            int cur = code;
-            stack.clear();
-            if (code >= next) {  // the code being defined: the previous string plus its first byte
-                if (prev < 0 || code > next) return out;
-                stack.push_back(first[static_cast<std::size_t>(prev)]);
-                cur = prev;
-            }
-            while (cur >= clear) {
-                stack.push_back(suffix[static_cast<std::size_t>(cur)]);
-                cur = prefix[static_cast<std::size_t>(cur)];
-                if (cur < 0) return out;
-            }
-            stack.push_back(static_cast<std::uint8_t>(cur));
-            for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-                out.push_back(*it);
-                if (out.size() >= count) return out;
-            }
-            if (prev >= 0 && next < 4096) {
-                prefix[static_cast<std::size_t>(next)] = prev;
-                suffix[static_cast<std::size_t>(next)] = static_cast<std::uint8_t>(cur);
-                first[static_cast<std::size_t>(next)] = first[static_cast<std::size_t>(prev)];
-                ++next;
-                if (next == (1 << size) && size < 12) ++size;
-            }
-            prev = code;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
+// The first frame through the animated view's own decoder, so that one GIF reader serves the
+// whole program.
 Pixels DecodeGif(std::span<const std::uint8_t> b) {
     if (!LooksLikeGif(b) || b.size() < 13) return {};
     Pixels px;
     px.width = b[6] | (b[7] << 8);
     px.height = b[8] | (b[9] << 8);
     if (px.width <= 0 || px.height <= 0 || px.width > 4096 || px.height > 4096) return {};
-    std::size_t at = 13;
-    std::vector<ui::Rgb> global;
-    if (b[10] & 0x80) {
-        std::size_t n = std::size_t{2} << (b[10] & 7);
-        if (at + 3 * n > b.size()) return {};
-        for (std::size_t i = 0; i < n; ++i) global.push_back({b[at + 3 * i], b[at + 3 * i + 1], b[at + 3 * i + 2]});
-        at += 3 * n;
-    }
-    ui::Rgb background = b[11] < global.size() ? global[b[11]] : ui::Rgb{};
+    const gif::ScanResult scan = gif::Scan(b);
+    if (scan.frames.empty() || scan.tables.empty()) return {};
+    const gif::GifFrame& f = scan.frames.front();
+    const gif::ColourTable& table = scan.tables[static_cast<std::size_t>(f.table)];
+    const gif::ColourTable& global = scan.tables.front();
+    auto rgb = [](std::uint32_t v) {
+        return ui::Rgb{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    };
+    const ui::Rgb background = b[11] < global.count ? rgb(global.entries[b[11]]) : ui::Rgb{};
     px.rgb.assign(static_cast<std::size_t>(px.width * px.height), background);
-    while (at < b.size()) {
-        std::uint8_t kind = b[at++];
-        if (kind == 0x21) {  // an extension: its label, then sub-blocks
-            if (at >= b.size()) return {};
-            ++at;
-            if (!ReadSubBlocks(b, at, nullptr)) return {};
-            continue;
+    std::vector<std::uint8_t> idx(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
+    if (!gif::DecodeFrame(b, f, idx.data(), static_cast<std::size_t>(f.width))) return {};
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const int X = f.left + x, Y = f.top + y;
+            const std::uint8_t i = idx[static_cast<std::size_t>(y * f.width + x)];
+            if (X < px.width && Y < px.height && i < table.count)
+                px.rgb[static_cast<std::size_t>(Y * px.width + X)] = rgb(table.entries[i]);
         }
-        if (kind != 0x2C || at + 9 > b.size()) return {};
-        int left = b[at] | (b[at + 1] << 8), top = b[at + 2] | (b[at + 3] << 8);
-        int w = b[at + 4] | (b[at + 5] << 8), h = b[at + 6] | (b[at + 7] << 8);
-        std::uint8_t flags = b[at + 8];
-        at += 9;
-        std::vector<ui::Rgb> local;
-        if (flags & 0x80) {
-            std::size_t n = std::size_t{2} << (flags & 7);
-            if (at + 3 * n > b.size()) return {};
-            for (std::size_t i = 0; i < n; ++i) local.push_back({b[at + 3 * i], b[at + 3 * i + 1], b[at + 3 * i + 2]});
-            at += 3 * n;
-        }
-        const auto& table = local.empty() ? global : local;
-        if (at >= b.size() || w <= 0 || h <= 0) return {};
-        int minCode = b[at++];
-        std::vector<std::uint8_t> data;
-        if (!ReadSubBlocks(b, at, &data)) return {};
-        auto idx = Unpack(data, minCode, static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        // Rows of an interlaced frame come in four passes.
-        std::vector<int> rows;
-        if (flags & 0x40) {
-            for (int y = 0; y < h; y += 8) rows.push_back(y);
-            for (int y = 4; y < h; y += 8) rows.push_back(y);
-            for (int y = 2; y < h; y += 4) rows.push_back(y);
-            for (int y = 1; y < h; y += 2) rows.push_back(y);
-        } else {
-            for (int y = 0; y < h; ++y) rows.push_back(y);
-        }
-        for (std::size_t i = 0; i < idx.size(); ++i) {
-            int x = left + static_cast<int>(i % static_cast<std::size_t>(w));
-            int y = top + rows[i / static_cast<std::size_t>(w)];
-            if (x < px.width && y < px.height && idx[i] < table.size())
-                px.rgb[static_cast<std::size_t>(y * px.width + x)] = table[idx[i]];
-        }
-        return px;
-    }
-    return {};
+    return px;
 }
 
 Pixels PicturePixels(Client& c, const ui::Picture& picture) {
