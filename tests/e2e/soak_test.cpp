@@ -24,6 +24,42 @@ namespace {
 bool MayPlay(const Client& c) { return c.round.g_PlayEnabled && !c.round.g_PlayLocked && c.main.Operation[0].Visible; }
 void Press(Client& c, int index) { c.main.Operation[index].events.Click(c.main.Operation[index]); }
 
+// Four clients sit down at one table and press ready; missed turns never hide their tables.
+std::vector<LocalClient*> SeatFourAndReady(LocalTable& t, std::initializer_list<const char*> names,
+                                           std::int64_t maxMs = 20'000) {
+    std::vector<LocalClient*> players;
+    for (const char* name : names) players.push_back(&t.AddClient(name));
+    const bool seated = t.RunUntil(
+        [&] { return std::all_of(players.begin(), players.end(), [](auto* p) { return p->c->seats.g_SeatedCount == 4; }); },
+        maxMs);
+    EXPECT_TRUE(seated) << "the four clients were not seated";
+    for (auto* p : players) {
+        p->c->pump.g_TimeoutLimit = 0;
+        PressReady(*p->c);
+    }
+    return players;
+}
+
+// Every player whose turn it is plays: the hint's cards, then the play button.
+void PlayDueTurns(const std::vector<LocalClient*>& players) {
+    for (auto* p : players)
+        if (MayPlay(*p->c)) {
+            Press(*p->c, 1);
+            Press(*p->c, 0);
+        }
+}
+
+// The cards dealt in a round come back exactly once, as plays and as the bottom.
+void ExpectEveryCardBackOnce(const server::RoundRecord& r) {
+    auto dealt = r.dealt, back = r.played;
+    back.insert(back.end(), r.buried.begin(), r.buried.end());
+    std::sort(dealt.begin(), dealt.end());
+    std::sort(back.begin(), back.end());
+    ASSERT_EQ(dealt.size(), 108u);
+    ASSERT_EQ(std::adjacent_find(dealt.begin(), dealt.end()), dealt.end());
+    EXPECT_EQ(back, dealt) << "a card was lost or came back twice";
+}
+
 int SoakRounds() {
     const char* soak = std::getenv("ZORVAN_SOAK");
     if (const char* n = std::getenv("ZORVAN_SOAK_ROUNDS")) return std::atoi(n);
@@ -60,15 +96,8 @@ TEST(LocalTableSoak, FourClientsPlayRoundAfterRoundAndNothingIsLost) {
     o.seed = 2026;
     std::vector<server::RoundRecord> records;
     LocalTable t(o, [&](const server::RoundRecord& r) { records.push_back(r); });
-    std::vector<LocalClient*> players;
-    for (const char* name : {"ann", "ben", "cat", "dan"}) players.push_back(&t.AddClient(name));
-    ASSERT_TRUE(t.RunUntil(
-        [&] { return std::all_of(players.begin(), players.end(), [](auto* p) { return p->c->seats.g_SeatedCount == 4; }); },
-        20'000));
-    for (auto* p : players) {
-        p->c->pump.g_TimeoutLimit = 0;
-        PressReady(*p->c);
-    }
+    const auto players = SeatFourAndReady(t, {"ann", "ben", "cat", "dan"});
+    ASSERT_FALSE(HasFailure());
 
     std::size_t checked = 0;
     while (records.size() < static_cast<std::size_t>(rounds)) {
@@ -80,23 +109,13 @@ TEST(LocalTableSoak, FourClientsPlayRoundAfterRoundAndNothingIsLost) {
             },
             10 * 60'000);
         ASSERT_TRUE(moved) << "the table stood still in round " << records.size() + 1;
-        for (auto* p : players)
-            if (MayPlay(*p->c)) {
-                Press(*p->c, 1);
-                Press(*p->c, 0);
-            }
+        PlayDueTurns(players);
         // A play the hint could not make legal is left to the countdown, which plays for the player.
         t.Run(100);
         for (; checked < records.size(); ++checked) {
-            const auto& r = records[checked];
             SCOPED_TRACE("round " + std::to_string(checked + 1));
-            auto dealt = r.dealt, back = r.played;
-            back.insert(back.end(), r.buried.begin(), r.buried.end());
-            std::sort(dealt.begin(), dealt.end());
-            std::sort(back.begin(), back.end());
-            ASSERT_EQ(dealt.size(), 108u);
-            ASSERT_EQ(std::adjacent_find(dealt.begin(), dealt.end()), dealt.end());
-            ASSERT_EQ(back, dealt) << "a card was lost or came back twice";
+            ExpectEveryCardBackOnce(records[checked]);
+            ASSERT_FALSE(HasFailure());
         }
         ASSERT_EQ(t.ended, 0);
     }
@@ -133,15 +152,8 @@ TEST(LocalTableFaults, LinksDroppedAtRandomMomentsResumeAndNoPlayIsLost) {
     o.seed = 77;
     std::vector<server::RoundRecord> records;
     LocalTable t(o, [&](const server::RoundRecord& r) { records.push_back(r); });
-    std::vector<LocalClient*> players;
-    for (const char* name : {"amy", "bo", "cy", "di"}) players.push_back(&t.AddClient(name));
-    ASSERT_TRUE(t.RunUntil(
-        [&] { return std::all_of(players.begin(), players.end(), [](auto* p) { return p->c->seats.g_SeatedCount == 4; }); },
-        20'000));
-    for (auto* p : players) {
-        p->c->pump.g_TimeoutLimit = 0;
-        PressReady(*p->c);
-    }
+    const auto players = SeatFourAndReady(t, {"amy", "bo", "cy", "di"});
+    ASSERT_FALSE(HasFailure());
     std::mt19937 rng(4242);
     int cut = 0;
     for (int drop = 0; drop < drops; ++drop) {
@@ -150,11 +162,7 @@ TEST(LocalTableFaults, LinksDroppedAtRandomMomentsResumeAndNoPlayIsLost) {
         const std::int64_t stretch = std::uniform_int_distribution<int>(200, 8000)(rng);
         const std::int64_t until = t.loop.nowMs() + stretch;
         while (t.loop.nowMs() < until) {
-            for (auto* p : players)
-                if (MayPlay(*p->c)) {
-                    Press(*p->c, 1);
-                    Press(*p->c, 0);
-                }
+            PlayDueTurns(players);
             t.Run(100);
         }
         LocalClient& victim = *players[std::uniform_int_distribution<int>(0, 3)(rng)];
@@ -164,21 +172,12 @@ TEST(LocalTableFaults, LinksDroppedAtRandomMomentsResumeAndNoPlayIsLost) {
         victim.sim.socket.farClose();
         // The player may act while the link is down: the play waits in the queue for the reconnect.
         t.Run(std::uniform_int_distribution<int>(0, 2500)(rng));
-        if (MayPlay(*victim.c)) {
-            Press(*victim.c, 1);
-            Press(*victim.c, 0);
-        }
+        PlayDueTurns({&victim});
         ASSERT_TRUE(t.RunUntil([&] { return victim.c->login.g_Online && victim.c->leave.g_Reconnected; }, 70'000))
             << "the client did not come back";
         ASSERT_EQ(t.ended, 0);
     }
-    for (const auto& r : records) {
-        auto dealt = r.dealt, back = r.played;
-        back.insert(back.end(), r.buried.begin(), r.buried.end());
-        std::sort(dealt.begin(), dealt.end());
-        std::sort(back.begin(), back.end());
-        EXPECT_EQ(back, dealt);
-    }
+    for (const auto& r : records) ExpectEveryCardBackOnce(r);
     EXPECT_GT(cut, drops / 2) << "most cuts fall inside a round";
     EXPECT_GT(records.size(), 2u);
     for (const auto& line : t.log) {
@@ -210,17 +209,8 @@ TEST(LocalTableFaults, SlowAndBurstyNetworksStillFinishTheRound) {
                 return static_cast<int>(window->first - now);
             };
         }
-        std::vector<LocalClient*> players;
-        for (const char* name : {"eve", "fay", "gus", "hal"}) players.push_back(&t.AddClient(name));
-        ASSERT_TRUE(t.RunUntil(
-            [&] {
-                return std::all_of(players.begin(), players.end(), [](auto* p) { return p->c->seats.g_SeatedCount == 4; });
-            },
-            60'000));
-        for (auto* p : players) {
-            p->c->pump.g_TimeoutLimit = 0;
-            PressReady(*p->c);
-        }
+        const auto players = SeatFourAndReady(t, {"eve", "fay", "gus", "hal"}, 60'000);
+        ASSERT_FALSE(HasFailure());
         while (records.size() < 2) {
             const std::size_t before = records.size();
             ASSERT_TRUE(t.RunUntil(
@@ -229,21 +219,11 @@ TEST(LocalTableFaults, SlowAndBurstyNetworksStillFinishTheRound) {
                            std::any_of(players.begin(), players.end(), [](auto* p) { return MayPlay(*p->c); });
                 },
                 10 * 60'000));
-            for (auto* p : players)
-                if (MayPlay(*p->c)) {
-                    Press(*p->c, 1);
-                    Press(*p->c, 0);
-                }
+            PlayDueTurns(players);
             t.Run(100);
             ASSERT_EQ(t.ended, 0);
         }
-        for (const auto& r : records) {
-            auto dealt = r.dealt, back = r.played;
-            back.insert(back.end(), r.buried.begin(), r.buried.end());
-            std::sort(dealt.begin(), dealt.end());
-            std::sort(back.begin(), back.end());
-            EXPECT_EQ(back, dealt);
-        }
+        for (const auto& r : records) ExpectEveryCardBackOnce(r);
         for (const auto& line : t.log) EXPECT_EQ(line.find("refused"), std::string::npos) << line;
     }
 }
