@@ -150,14 +150,14 @@ void PrepareRandomSeatDisplay(Client& c) {
 void StartUpSteps(Client& c) {
     auto& l = c.login;
     auto& f = c.main;
-    // 1-2
+    // One copy only; the lobby comes forward either way.
     if (c.os.system.anotherCopyRunning()) {
         ShowMessageBox(c, "Zorvan已经运行！", "警告");
         RestoreLobby(c);
         c.os.EndProgram();
     }
     RestoreLobby(c);
-    // 3
+    // Empty rings and the table's flags as a fresh program has them.
     ResetRings(c);
     l.g_HiddenMode = false;
     l.g_ShortTurnTime = 1;
@@ -166,14 +166,14 @@ void StartUpSteps(Client& c) {
     c.table.g_SeatShuffle = false;
     l.WebBrowser2.Visible = false;
     l.WebBrowser1.failed = l.WebBrowser2.failed = false;
-    // 4-7
+    // The window fitted to the screen, the table's state, sound, pictures and controls.
     FitToScreen(c);
     InitTableState(c);
     InitSound(c);
     InitImageTables(c);
     CreateTableControls(c);
     PrepareRandomSeatDisplay(c);
-    // 8
+    // The lobby's command line: without one the program was not started by a lobby.
     std::string line(TrimBlanks(c.os.system.commandLine()));
     if (line.empty()) {
         ShowMessageBox(c, "本游戏需从游戏大厅中启动！", "警告");
@@ -181,12 +181,12 @@ void StartUpSteps(Client& c) {
     }
     const CommandLine cl = ParseCommandLine(line);
     ApplyCommandLine(c, cl);
-    // 9
+    // "Connecting" on the message line; the pump waits for the connection.
     f.Sysmsg[0].Clear();
     f.Sysmsg[0].AddItem("正在连接服务器...");
     StopPump(c);
     c.net.g_DirectMode = true;
-    // 10
+    // A caption of its own from the command line means the client runs hidden.
     if (cl.ownCaptionFlag == 1) {
         f.Caption = l.g_OwnCaption;
         l.g_ShortTurnTime = 1;
@@ -194,20 +194,20 @@ void StartUpSteps(Client& c) {
     } else {
         l.g_LobbyTitle = kDefaultLobbyTitle;
     }
-    // 11
+    // The login packet, written once the connection is up.
     l.g_LoginPacket = BuildLoginPacket(l.g_Account, l.g_LoginKey);
-    // 12
+    // The connection, directly or through the proxy.
     OpenConnection(c, ConnectFor::NewTable);
-    // 13: from here on the lobby must exist
+    // From here on the lobby must exist.
     RestoreLobby(c);
     if (TrimBlanks(l.g_LobbyTitle).empty() || !c.os.windows.exists(l.g_LobbyTitle)) c.os.EndProgram();
-    // 14-16
+    // The table shows with its start button.
     f.Show();
     f.AnNiu[0].Visible = true;
     f.AnNiu[0].ZOrder(0);
     CreateTableControls2(c);
     c.table.g_TableClosed = false;  // the own seat stays 0 (unknown) until the first command 20
-    // 17
+    // The lobby's messages reach the client under its caption.
     std::string why;
     if (!c.os.windows.listen(f.Caption, [&c](int msg, long w, long lp) {
             long result = 0;

@@ -9,8 +9,8 @@ void MarkScoreInfoReady(Client& c) {}                 // marks the score informa
 void PluginRecState(Client& c, int code, bool on) {}  // calls rec_state
 void PollPlugin(Client& c) {}                         // fetches and acts on the plug-in's items
 void PluginShutdown(Client& c, int how) {}            // shuts the plug-in down
-void PluginFixBuffPos(Client& c) {}                   // FixBuffPos: filled in with the plug-in bridge
-void PluginSetBankState(Client& c, int state) {}      // setbankstate: filled in with the plug-in bridge
-void PluginUpdateMyProp(Client& c, bool on) {}       // UpdataMyProp: filled in with the plug-in bridge
-void PluginSetKeyDown(Client& c, int keyCode) {}      // SetKeyDown: filled in with the plug-in bridge
+void PluginFixBuffPos(Client& c) {}                   // FixBuffPos: no plug-in host loads a plug-in yet
+void PluginSetBankState(Client& c, int state) {}      // setbankstate: no plug-in host loads a plug-in yet
+void PluginUpdateMyProp(Client& c, bool on) {}       // UpdataMyProp: no plug-in host loads a plug-in yet
+void PluginSetKeyDown(Client& c, int keyCode) {}      // SetKeyDown: no plug-in host loads a plug-in yet
 }  // namespace zorvan
