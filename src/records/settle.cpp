@@ -234,7 +234,7 @@ void Settle(Sheet& sh) {
             }
             if (wealthActive) sh.add(pos, "财富加倍 ×" + c.round.g_WealthText);
         };
-        // 7.
+        // Counter-bottom count, then level gained, wealth subtotal and total, by win or loss.
         sh.add(pos, "反底次数：" + std::to_string(U8(p, 41)));
         if (won) {
             if (pos == 0) ownSideWon = true;
@@ -252,7 +252,7 @@ void Settle(Sheet& sh) {
             sh.add(pos, (v != 0 ? "总分：- " : "总分： ") + SheetNumber(v) + "金币");
             sh.add(pos, Dashes(24));
         }
-        // 8.
+        // Summary column: final score after fee and prop coins; update totals and records.
         auto& summary = sh.col(pos + 4);
         double r = v;
         if (won) {
@@ -428,7 +428,7 @@ void HandleSettlement(Client& c, const Packet& p) {
     StopCountdowns(c);
     auto& s = ScoreBoard(c);
     for (int i = 0; i < 8; ++i) s.State[i].Clear();
-    // 3-4.
+    // Without the props plugin score the sheet now; otherwise keep the packet for the plugin.
     if (!PluginLoaded(c)) {
         SuanFen(c, p);
         return;

@@ -117,14 +117,14 @@ void HandleBottom(Client& c, const Packet& p) {
     auto& f = c.main;
     auto& r = c.round;
     auto& hand = c.seats.player[0].hand;
-    // 1-3.
+    // Wait for the deal animation to finish, then hide tips and the call frames.
     f.Bank.ZOrder(0);
     if (!WaitForDealAnimation(c)) return;
     if (TishiVisible(c)) HideTishi(c);
     f.imgBaopaiKuang.Visible = false;
     f.ImageGuo.Visible = false;
     f.Imgfanzhu.Visible = false;
-    // 4-5.
+    // Play the bottom sound and move the bottom stack to the taker.
     r.g_BottomAway = true;
     if (EffectsOn(c)) {
         PlayEffect(c, kBottom, false);
@@ -133,7 +133,7 @@ void HandleBottom(Client& c, const Packet& p) {
     const int takerBit = U8(p, 6) & 15;
     const int t = ScreenPosition(c, takerBit);
     if (!TakeBottomAway(c, t)) return;
-    // 6-9.
+    // Close calling: hide the call controls; the first round's taker becomes the dealer.
     if (t != 0) {
         f.imgKanDiPai.Visible = false;
         f.imgKanDiPai.Enabled = false;
@@ -150,7 +150,7 @@ void HandleBottom(Client& c, const Packet& p) {
     ClearCallOptions(c);
     for (int i = 0; i < 3; ++i) f.Speak[i].Visible = false;
     f.Img_fan.Visible = false;
-    // 10-11.
+    // Show the trump box and start the bury countdown at the taker.
     ShowTrumpBox(c);
     r.g_BottomSide = static_cast<std::int16_t>(t);
     r.g_IAmBurying = false;
@@ -190,7 +190,7 @@ void HandleBottom(Client& c, const Packet& p) {
         f.ImageGaiPai.Visible = true;
         f.ImageGaiPai.ZOrder(0);
     }
-    // 14-16.
+    // Sort and lay out the hand; when the own seat took the bottom its cards stay raised.
     if (r.trump.g_zhuhuase == 0 || r.trump.g_zhuhuase >= 9) r.trump.g_zhuhuase = 0;
     const int n = hand.count;
     if (!r.g_DealAnimating) {
@@ -209,7 +209,7 @@ void HandleBottom(Client& c, const Packet& p) {
         img.Visible = true;
         img.Enabled = true;
     }
-    // 17-18.
+    // Put the clock back, stop every other timer and mark the bottom as handed out.
     ShowClockAt(c, f.Time_Img.Left, f.Time_Img.Top);
     c.pump.g_ReadyTimer = false;
     c.pump.g_CounterPassTimer = false;
@@ -276,7 +276,7 @@ void BuryRaised(Client& c) {
         f.cardImage0[i].Stretch = true;
         f.cardImage0[i].Top = c.table.g_HandTop;
     }
-    // 4.6-4.7.
+    // Enable the view-bottom button and redraw the hand.
     f.imgKanDiPai.Visible = true;
     f.imgKanDiPai.Enabled = true;
     RedisplayHand(c);

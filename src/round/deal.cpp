@@ -87,14 +87,14 @@ void HandleDeal(Client& c, const Packet& p) {
     auto& f = c.main;
     auto& r = c.round;
     auto& s = c.seats;
-    // 1-2.
+    // Release the settlement pause and mark the round dealt; sorting waits for the deal.
     ReleaseSettleHold(c);
     c.net.g_SettleHold = false;
     r.g_RoundDealt = 1;
     c.table.g_SeatShuffle = false;
     c.net.g_HoldB.armed = false;
     r.g_SortAllowed = false;
-    // 3.
+    // Show the wealth multiplier while one is set, hide it otherwise.
     if (s.g_WealthMultiplier != 0) {
         r.g_WealthText = f.lbwealth.Caption;
         f.Imgwealth.Visible = true;
@@ -103,7 +103,7 @@ void HandleDeal(Client& c, const Packet& p) {
         f.Imgwealth.Visible = false;
         f.lbwealth.Visible = false;
     }
-    // 4-6.
+    // Start the deal animation and count the round; a full deal of 25 resets the table.
     r.g_DealAnimating = true;
     ++r.g_RoundCount;
     r.g_CallingClosed = false;
@@ -115,20 +115,20 @@ void HandleDeal(Client& c, const Packet& p) {
         if (PluginLoaded(c)) PropsNewDeal(c);
     }
     ++r.g_RoundCountB;
-    // 7-9.
+    // Record the dealer, show the dealer and both levels in the details, place the marker.
     const int dealerByte = U8(p, 13);
     r.g_DealerSeat = static_cast<std::int16_t>(dealerByte);
     if ((dealerByte & 15) != 0) r.frmMingXi->lbMingXi[4].Caption = PositionName(c, ScreenPosition(c, dealerByte & 15));
     r.frmMingXi->lbMingXi[0].Caption = LevelText(U8(p, 10));
     r.frmMingXi->lbMingXi[1].Caption = LevelText(U8(p, 11));
     PlaceDealerMarker(c, dealerByte & 15);
-    // 10-11.
+    // Tell the lobby a deal arrived and bring the table window to the front.
     PostToLobby(c, 1127);
     if (!MainWindowNormal(c) && !c.table.g_Away) {
         RestoreMainWindow(c);
         MinimizeLobby(c);
     }
-    // 12-16.
+    // Keep the resume key, open the table, stop the idle timers and hide ready marks.
     r.g_ResumeKey = I32LE(p, 268);
     if (r.g_ResumeKey < 0) throw ProtocolError("resume key out of range");
     c.table.g_TableOpen = true;
@@ -139,14 +139,14 @@ void HandleDeal(Client& c, const Packet& p) {
     c.pump.g_PlayTimer = false;
     c.table.g_ButtonPressed[2] = true;
     for (int i = 0; i < 4; ++i) f.OK[i].Visible = false;
-    // 17-19.
+    // Read the trump face, the dealer seat, the call countdown and the fee caption.
     r.trump.g_ZhuPaiMian = U8(p, 12);
     r.g_DealerSeat = static_cast<std::int16_t>(dealerByte & 15);
     r.g_MayCall = true;
     c.pump.g_Countdown = static_cast<std::int16_t>(c.table.g_Away ? 10 : U8(p, 9));
     r.g_FeeCaptionOnly = U8(p, 116) == 1;
     r.g_FeeCaption = ReadFeeCaption(p);
-    // 20-22.
+    // Store the dealt cards and start the call countdown for the new round.
     StoreDealtCards(c, p);
     c.pump.g_CallTimer = true;
     c.pump.g_SecondTicks = 0;
@@ -155,7 +155,7 @@ void HandleDeal(Client& c, const Packet& p) {
     r.g_SelectEnabled = false;
     r.g_WealthText = "0";
     if (s.g_WealthMultiplier != 0) r.g_WealthText = f.lbwealth.Caption;
-    // 23-25.
+    // Enable the call buttons, show the bottom stack and the clock, reset the call count.
     for (int i = 2; i < 5; ++i) {
         f.Operation[i].Visible = true;
         f.Operation[i].Enabled = true;

@@ -226,13 +226,13 @@ void CallResult(Client& c, const Packet& p) {
     auto& r = c.round;
     auto& f = c.main;
     const int kind = U8(p, 8);
-    // 1.
+    // Record the caller and the dealer and move the dealer marker.
     int caller = PositionOf(c, U8(p, 14));
     r.g_CallerSeat = static_cast<std::int16_t>(U8(p, 14) & 15);
     r.g_DealerSeat = static_cast<std::int16_t>(U8(p, 13) & 15);
     r.g_CallerPos = static_cast<std::int16_t>(caller);
     PlaceDealerMarker(c, r.g_DealerSeat);
-    // 2-4.
+    // Clear the call options and bubbles and restart the call countdown.
     ClearCallOptions(c);
     for (int i = 0; i < 3; ++i) f.Speak[i].Visible = false;
     f.Img_fan.Visible = false;
@@ -244,7 +244,7 @@ void CallResult(Client& c, const Packet& p) {
     c.pump.g_CallTimer = true;
     c.pump.g_SecondTicks = 0;
     if (TishiVisible(c)) HideTishi(c);
-    // 5-8.
+    // Read the called face and trump suit; add 20 to the defenders when the bottom set trump.
     r.g_CallFace = U8(p, 9);
     r.trump.g_zhuhuase = U8(p, 12);
     r.trump.g_TrumpThreeMaskA = U8(p, 16);
@@ -287,7 +287,7 @@ void CallResult(Client& c, const Packet& p) {
         f.Img_fan.ZOrder(0);
         f.Img_fan.Visible = true;
     }
-    // 11.
+    // Show the cards the caller laid down.
     ShowCallCards(c, p, caller);
     // 12. Counter offer.
     if (kind != 9 && U8(p, 15) != 9 && stage != 3 && caller > 0) {
@@ -304,7 +304,7 @@ void CallResult(Client& c, const Packet& p) {
             jiaopai(c, c.seats.player[0].hand.count);
         }
     }
-    // 13.
+    // Show the call count and the caller's position in the details.
     mx[3].Caption = std::to_string(U8(p, 26));
     if (caller >= 0) mx[5].Caption = PositionName(c, caller);
 }

@@ -166,11 +166,11 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
     c.login.WebBrowser2.Visible = false;
     c.table.g_TableClosed = false;
     c.round.g_RoundCount = 0;
-    // 2-4.
+    // Read the account and count this info packet; learn the own seat on first sight.
     std::string account = text::RawField(p, 168, 16);
     ++s.g_InfoCount;
     if (OwnSeatBit(c) == 0) s.player[0].seat = U8(p, 6) & 15;
-    // 5.
+    // Find the screen position of the seat this packet describes.
     int bit = U8(p, 226) & 15;
     int pos = ScreenPosition(c, bit);
     auto& rec = s.player[static_cast<std::size_t>(pos)];
@@ -181,13 +181,13 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
         RestoreMainWindow(c);
         MinimizeLobby(c);
     }
-    // 7-9.
+    // Store the account and seat and read the player's info into the position.
     if (pos != 0 && PluginLoaded(c)) PluginClearUser(c, pos);
     rec.name = account;
     if (pos != 0) rec.seat = static_cast<std::uint8_t>(bit);
     auto& u = s.info[static_cast<std::size_t>(pos)];
     ReadUserInfo(u, p);
-    // 10-12.
+    // Work out the coin tier and load or disable the props plugin for this player.
     int tier = CoinTier(u.coins);
     s.g_CoinTier[static_cast<std::size_t>(pos)] = tier;
     if (U8(p, 255) != 0 || c.login.g_PropsAllowed != 1) {
@@ -209,10 +209,10 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
         f.OK[pos].ZOrder(0);
     }
     SetBoardAvatarTag(c, pos, tier);
-    // 15-16.
+    // On the fourth info packet choose voices; reset for the roster when ready marks show.
     if (s.g_InfoCount == 4) ChooseVoices(c);
     if (ReadyMarksOfOthersShown(c) && c.round.g_RoundDealt == 0) ResetForRoster(c);
-    // 17-18.
+    // Show avatar, title, name, coins and level for the position.
     int avatar = AvatarIndex(u.avatar);
     s.g_AvatarIndex[static_cast<std::size_t>(pos)] = avatar;
     SetGif(c, f.Tou[pos], 240 + avatar);
@@ -224,7 +224,7 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
     f.Cash[pos].ZOrder(0);
     f.Level[pos].ZOrder(0);
     s.g_NameAvatar[static_cast<std::size_t>(pos)] = {u.nickname, std::to_string(avatar)};
-    // 19.
+    // Once all four seats are taken, reset for the roster and announce the start.
     if (s.g_SeatedCount == 4 && !c.table.g_TableReset) {
         ResetForRoster(c);
         f.Sysmsg[0].Clear();

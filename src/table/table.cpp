@@ -78,10 +78,10 @@ void ResetTable(Client& c) {
     auto& f = c.main;
     auto& r = c.round;
     bool full = FullLayout(c);
-    // 1.
+    // Hide the speech bubbles and the chat history.
     for (int i = 0; i < 3; ++i) f.Speak[i].Visible = false;
     HideChatHistory(c);
-    // 2.
+    // Recompute the hand, deal and played-card anchors.
     SetAnchors(c);
     // 3. Score-point marks.
     for (int i = 0; i < 24; ++i) {
@@ -101,7 +101,7 @@ void ResetTable(Client& c) {
     for (int i = 0; i < 3; ++i) f.shanImage[i].Visible = false;
     PlaceFans(c);
     for (auto& rec : c.seats.player) rec.hand.count = 0;
-    // 5.
+    // Stop the call countdown and forget the lead and the right to play.
     c.pump.g_CallTimer = false;
     c.pump.g_SecondTicks = 0;
     r.lead = rules::LeadRecord{};
@@ -123,7 +123,7 @@ void ResetTable(Client& c) {
     }
     Place(c, f.imgKanDiPai, 942, 515, 52, 25);
     f.imgKanDiPai.Stretch = true;
-    // 7.
+    // Lay out the call option images.
     LayOutCallOptions(c);
     // 8. The clock, the bottom, the markers and the frames, hidden and placed.
     HideClock(c);
