@@ -31,16 +31,6 @@ void CloseButtons(ui::Form& f, ui::ControlArray<ui::Image>& img, int formWidthPx
     }
 }
 
-// The left button on the window drags it.
-void Draggable(ui::Form& f) {
-    f.events.MouseDown = [&f](const ui::MouseEvent& e) {
-        if (e.button == 1) {
-            f.moveRequested = true;
-            ++f.revision;
-        }
-    };
-}
-
 void Centre(const Client& c, ui::Form& f) {
     f.Top = (c.main.Height - f.Height) / 2 + c.main.Top;
     f.Left = (c.main.Width - f.Width) / 2 + c.main.Left;

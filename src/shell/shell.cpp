@@ -208,4 +208,23 @@ void MakeTranslucent(Client& c, ui::Form& form, Translucency kind) {
     ++form.revision;
 }
 
+void Draggable(ui::Form& f) {
+    f.events.MouseDown = [&f](const ui::MouseEvent& e) {
+        if (e.button == 1) {
+            f.moveRequested = true;
+            ++f.revision;
+        }
+    };
+}
+
+void AddCloseLabel(ui::Form& f, ui::Label& label, std::function<void()> close) {
+    constexpr int kTw = 15;  // twips a pixel
+    f.add(label, "Label1");
+    label.Caption = "关闭";
+    label.ForeColor = {255, 232, 150};
+    label.FontSize = 10.5;
+    label.Move(270 * kTw, 9 * kTw, 40 * kTw, 18 * kTw);
+    label.events.Click = [close = std::move(close)](ui::Control&) { close(); };
+}
+
 }  // namespace zorvan

@@ -1,6 +1,8 @@
 // The window shell: caption buttons, the drag strip, the main window's resize and activate events,
 // and the semi-transparency of secondary windows.
 #pragma once
+#include <functional>
+
 #include "ui/controls.h"
 
 namespace zorvan {
@@ -28,6 +30,11 @@ void CaptionButtonMouseUp(Client& c, ui::ControlArray<ui::Image>& button);
 void CaptionToNormal(Client& c);
 // Mouse down on the drag strip: the window follows the mouse (left button only).
 void DragStripMouseDown(Client& c, int button);
+
+// A secondary window that the left button drags wherever it is pressed on the window.
+void Draggable(ui::Form& f);
+// The close label of the chat-style windows ("关闭", light on the window's picture, top right).
+void AddCloseLabel(ui::Form& f, ui::Label& label, std::function<void()> close);
 
 // Which secondary windows turn semi-transparent: most of them wherever the window system can show
 // translucent windows; the notice and round-details windows never (they did only on the oldest systems

@@ -21,16 +21,8 @@ void BuildTalk(Client& c) {
     t.Text1.BackColor = {250, 245, 230};
     t.Text1.FontSize = 9;
     t.Text1.events.KeyDown = [&c](ui::Control&, int key, int shift) { RunGuarded(c, [&] { TalkKeyDown(c, key, shift); }); };
-    t.add(t.Label1, "Label1");
-    t.Label1.Caption = "关闭";
-    t.Label1.ForeColor = {255, 232, 150};
-    t.Label1.FontSize = 10.5;
-    t.Label1.Move(270 * kTw, 9 * kTw, 40 * kTw, 18 * kTw);
-    t.Label1.events.Click = [&c](ui::Control&) { HideChatHistory(c); };
-    // The left button on the window drags it.
-    t.events.MouseDown = [&t](const ui::MouseEvent& e) {
-        if (e.button == 1) t.moveRequested = true;
-    };
+    AddCloseLabel(t, t.Label1, [&c] { HideChatHistory(c); });
+    Draggable(t);
     MakeTranslucent(c, t);
 }
 

@@ -72,15 +72,8 @@ void BuildHuifu(Client& c) {
         list->events.DblClick = [&c, n](ui::Control&) { RunGuarded(c, [&] { SendPhrase(c, n); }); };
     }
     h.List2.ToolTipText = "双击后发送你想说的话";
-    h.add(h.Label1, "Label1");
-    h.Label1.Caption = "关闭";
-    h.Label1.ForeColor = {255, 232, 150};
-    h.Label1.FontSize = 10.5;
-    h.Label1.Move(270 * kTw, 9 * kTw, 40 * kTw, 18 * kTw);
-    h.Label1.events.Click = [&c](ui::Control&) { HidePhraseWindow(c); };
-    h.events.MouseDown = [&h](const ui::MouseEvent& e) {
-        if (e.button == 1) h.moveRequested = true;
-    };
+    AddCloseLabel(h, h.Label1, [&c] { HidePhraseWindow(c); });
+    Draggable(h);
     h.Hide();
     MakeTranslucent(c, h);
     LoadLists(c, h);
