@@ -55,6 +55,7 @@ def login():
         client = start_client(sc, proxy_line("localhost", server.port, port))
         _, _, p = server.wait_packet(18, timeout=10, what="the login through the proxy")
         check(p[16:21] == b"alice" and p[32:36] == b"key1", "login packet %r" % p[:48])
+        lobby.wait_for(MSG_LOGIN_SENT, timeout=5)  # posted after the send; may trail the server's read
         check(lobby.msgs() == [MSG_LOGIN_SENT], "before the login result the lobby got %s" % lobby.msgs())
         server.send(login_result(1), player_info(4, 4, "alice"))
         lobby.wait_for(MSG_LOGIN_SENT, count=2, timeout=5)
