@@ -87,6 +87,9 @@ std::unique_ptr<platform::Timer> QtLoop::makeTimer(std::function<void()> tick) {
 }
 
 void QtLoop::waitMs(int ms) {
+    // What the handler did before its wait is on the screen during the wait (the last card of
+    // a trick during the pause that follows it).
+    if (g_afterEvent) g_afterEvent();
     QEventLoop nested;
     QTimer::singleShot(std::max(0, ms), Qt::PreciseTimer, &nested, &QEventLoop::quit);
     nested.exec();

@@ -449,6 +449,11 @@ FormWindow::Bound& FormWindow::bind(ui::Control& c) {
         QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this, ctl](QListWidgetItem*) {
             if (alive(ctl)) send([ctl] { if (ctl->events.DblClick) ctl->events.DblClick(*ctl); });
         });
+        // A double click below the last item is a double click on the list as well: the list
+        // widget reports only those on items, so its viewport is watched for the rest.
+        list->viewport()->installEventFilter(this);
+        list->viewport()->setProperty("zorvanControl", QVariant::fromValue<void*>(ctl));
+        list->viewport()->setProperty("zorvanViewport", true);
         b->widget = list;
     }
     return *b;
@@ -721,12 +726,24 @@ void FormWindow::keyReleaseEvent(QKeyEvent* e) {
 bool FormWindow::eventFilter(QObject* watched, QEvent* e) {
     auto* ctl = static_cast<ui::Control*>(watched->property("zorvanControl").value<void*>());
     if (!ctl || !alive(ctl)) return QWidget::eventFilter(watched, e);
+    if (watched->property("zorvanViewport").toBool()) {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            auto* list = qobject_cast<QListWidget*>(static_cast<QWidget*>(watched)->parentWidget());
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (list && !list->itemAt(m->position().toPoint()))
+                send([ctl] { if (ctl->events.DblClick) ctl->events.DblClick(*ctl); });
+        }
+        return QWidget::eventFilter(watched, e);
+    }
     switch (e->type()) {
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
         int code = KeyCode(k->key()), shift = ShiftMask(k->modifiers()), ascii = KeyAscii(k);
         int after = ascii;
-        send([ctl, code, shift, ascii, &after] {
+        send([this, ctl, code, shift, ascii, &after] {
+            // The window sees the keys of its text boxes and lists first (F1 hides the table
+            // from inside the chat box too); it acts on function keys only.
+            if (code >= 112 && code <= 123 && form_.events.KeyDown) form_.events.KeyDown(code, shift);
             if (ctl->events.KeyDown) ctl->events.KeyDown(*ctl, code, shift);
             if (ascii && ctl->events.KeyPress) ctl->events.KeyPress(*ctl, after);
         });

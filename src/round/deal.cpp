@@ -163,7 +163,9 @@ void HandleDeal(Client& c, const Packet& p) {
     f.imgKanDiPai.Visible = false;
     f.imgKanDiPai.Enabled = false;
     f.imgBaopai.Visible = true;
-    ShowClockAt(c, SX(c, 800), SY(c, 550));
+    double clockLeft = 0, clockTop = 0;
+    ClockSpot(c, 0, clockLeft, clockTop);
+    ShowClockAt(c, clockLeft, clockTop);
     r.g_CallCount = 0;
     f.Bank.ZOrder(0);
 }
