@@ -42,8 +42,8 @@ void BuildScore(Client& c) {
     s.Caption = "战绩板";
     s.picture = ui::Picture::Named("Score");
     // A column of the sheet holds 26 lines, the widest the stake and the dashed rules: the sheet
-    // is tall and wide enough to show a whole column without scrolling. The names stand on the
-    // dark band of the picture, where red and yellow both read.
+    // is tall and wide enough to show a whole column without scrolling. The names stand, bold,
+    // on the steel-blue band of the picture, where black, red and yellow all read.
     s.Width = 600 * kTw;
     s.Height = 560 * kTw;
     const int colw = 144;
@@ -56,6 +56,7 @@ void BuildScore(Client& c) {
         Px(id, x + 8, 107, colw - 16, 16);
         id.alignment = ui::Alignment::Center;
         id.ForeColor = kYellow;
+        id.FontBold = true;
         auto& col = s.addArrayElement(s.State, "State", p);
         Px(col, x + 8, 128, colw - 16, 364);
         col.BackColor = {250, 245, 230};

@@ -414,30 +414,43 @@ TEST_F(TrickTest, EightPointCardsBringTheMultiplierToTheFront) {
     EXPECT_GT(at(c.main.lbwealth), at(c.main.imgDeFen[7]));
 }
 
-TEST(ReducedLayoutClock, EveryTurnClockStandsOnTheTable) {
-    struct T : TableFixture {
-        T() {
-            c.layout.g_ScaleX = c.layout.g_ScaleY = 0.78125;
-            InitImageTables(c);
-            CreateTableControls(c);
-            ResetTable(c);
-            for (int seat : {1, 2, 4, 8}) HandlePlayerInfo(c, PlayerInfo(kOwn, seat, seat == kOwn ? "me" : "p" + std::to_string(seat)));
+TEST(TurnClock, StandsOnTheTableClearOfTheTrumpBoxWithItsDigitsInside) {
+    for (double scale : {1.0, 0.78125}) {
+        struct T : TableFixture {
+            explicit T(double s) {
+                c.layout.g_ScaleX = c.layout.g_ScaleY = s;
+                InitImageTables(c);
+                CreateTableControls(c);
+                ResetTable(c);
+                c.main.Time_Img.Width = 90;  // the plaque's own size, as the start-up sizes it
+                c.main.Time_Img.Height = 36;
+                for (int seat : {1, 2, 4, 8})
+                    HandlePlayerInfo(c, PlayerInfo(kOwn, seat, seat == kOwn ? "me" : "p" + std::to_string(seat)));
+            }
+            void TestBody() override {}
+        } t(scale);
+        auto& c = t.c;
+        const double width = 1024 * scale, height = 768 * scale;
+        const auto& box = c.main.imgBaopai;
+        for (int seat : {1, 2, 4, 8}) {
+            HandlePlay(c, Opening(seat));
+            const auto& clock = c.main.Time_Img;
+            const auto& n = c.main.Number;
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " seat " << seat);
+            EXPECT_GE(clock.Left, 0);
+            EXPECT_LE(clock.Left + clock.Width, width);
+            EXPECT_LE(clock.Top + clock.Height, height);
+            const bool onBox = clock.Left < box.Left + box.Width && box.Left < clock.Left + clock.Width &&
+                               clock.Top < box.Top + box.Height && box.Top < clock.Top + clock.Height;
+            EXPECT_FALSE(onBox);
+            EXPECT_GT(n.Width, 0);
+            EXPECT_GT(n.Height, 0);
+            EXPECT_GE(n.Left, clock.Left);
+            EXPECT_GE(n.Top, clock.Top);
+            EXPECT_LE(n.Left + n.Width, clock.Left + clock.Width);
+            EXPECT_LE(n.Top + n.Height, clock.Top + clock.Height);
         }
-        void TestBody() override {}
-    } t;
-    auto& c = t.c;
-    const double width = 1024 * 0.78125, height = 768 * 0.78125;
-    for (int seat : {1, 2, 4, 8}) {
-        HandlePlay(c, Opening(seat));
-        const auto& clock = c.main.Time_Img;
-        EXPECT_GE(clock.Left, 0) << seat;
-        EXPECT_LE(clock.Left + clock.Width / 2, width) << seat;
-        EXPECT_LE(clock.Top + clock.Height, height) << seat;
-        EXPECT_NEAR(c.main.Number.Left, clock.Left + 48 * 0.78125, 1e-9) << seat;
     }
-    HandlePlay(c, Opening(kOwn));
-    EXPECT_NEAR(c.main.Time_Img.Left, 865 * 0.78125, 1e-9) << "where the own call clock stands";
-    EXPECT_NEAR(c.main.Time_Img.Top, 550 * 0.78125, 1e-9);
 }
 
 TEST_F(TrickTest, TheAutomaticPlaySendsALegalFollowWhenTheHintFallsShort) {

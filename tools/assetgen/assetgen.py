@@ -1001,13 +1001,14 @@ def score_board():
     w, h = 600, 560
     img = window_background(w, h, "战绩板")
     d = ImageDraw.Draw(img)
-    # four player columns with an avatar frame and a dark band under the name each
+    # four player columns with an avatar frame each and a steel-blue band under the name, on
+    # which black, red and yellow names all read
     colw = (w - 24) / 4
     for i in range(4):
         x = 12 + i * colw
         d.rounded_rectangle([x + 4, 42, x + colw - 4, 496], 5, fill=(250, 245, 230), outline=(170, 130, 80))
         d.rectangle([x + colw / 2 - 26, 48, x + colw / 2 + 26, 104], outline=(170, 130, 80))
-        d.rounded_rectangle([x + 8, 106, x + colw - 8, 124], 3, fill=(92, 50, 20))
+        d.rounded_rectangle([x + 8, 106, x + colw - 8, 124], 3, fill=(118, 138, 172))
     d.rounded_rectangle([16, 502, w - 16, h - 12], 5, fill=(250, 245, 230), outline=(170, 130, 80))
     return img
 
