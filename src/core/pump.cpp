@@ -74,8 +74,11 @@ void EndCountdown(Client& c, Countdown which) {
         OnCallCountdownEnd(c);
         break;
     case Countdown::Counter:
-        // The counter-trump offer ran out: its call images and their marks go, without a pass.
+        // The counter-trump offer ran out: its call images and their marks go, without a pass,
+        // and so do the pass button and the frame that offered the call.
         ClearCallOptions(c);
+        c.main.ImageGuo.Visible = c.main.ImageGuo.Enabled = false;
+        c.main.imgBaopaiKuang.Visible = c.main.Imgfanzhu.Visible = false;
         HideCountdownClock(c);
         pm.g_SecondTicks = 0;
         break;

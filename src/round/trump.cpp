@@ -137,8 +137,9 @@ void PlaceClockAtCaller(Client& c, int p) {
 }
 
 void ShowOwnCallClock(Client& c) {
-    bool full = FullLayout(c);
-    ShowClockAt(c, SX(c, full ? 825 : 865), SY(c, full ? 600 : 550));
+    double left = 0, top = 0;
+    ClockSpot(c, 0, left, top);
+    ShowClockAt(c, left, top);
 }
 
 void OfferCallFrame(Client& c) {

@@ -165,6 +165,7 @@ void InstallChatEvents(Client& c) {
     f.Lbchat.BackTransparent = true;
     // Between the name plate and the chat box, on the bar.
     f.Lbchat.Move(366 * c.layout.g_ScaleX, 734 * c.layout.g_ScaleY, 30 * c.layout.g_ScaleX, 18 * c.layout.g_ScaleY);
+    f.Lbchat.FontSize = c.layout.g_ScaleX < 1 ? 7 : 9;
     f.Lbchat.Visible = true;
     f.Lbchat.events.Click = [&c](ui::Control&) {
         RunGuarded(c, [&] {

@@ -215,6 +215,9 @@ void CreateTableControls2(Client& c) {
     SetGif(c, f.imgword2, 517);
     Place(c, f.Bank, 698, 659, 56, 30);
     SetGif(c, f.Bank, 450);
+    // The plate's pictures and the room name shrink with the reduced table, so they stay apart.
+    f.imgword1.Stretch = f.imgword2.Stretch = f.Bank.Stretch = true;
+    if (!FullLayout(c)) f.Location.FontSize = 10;
     Place(c, f.Img_fan, 341, 324, 250, 108);
     f.Img_fan.Stretch = true;
     Place(c, f.Imgwealth, 20, 560, 110, 40);

@@ -143,6 +143,7 @@ void ResetTable(Client& c) {
     Place(c, f.Imgfanzhu, 265, 205, 150, 340);
     f.imgBaopaiKuang.Stretch = f.Imgfanzhu.Stretch = true;
     Place(c, f.imgBaopai, 900, 446, 122, 190);  // below the right player's fan
+    f.imgBaopai.Stretch = !full;                 // on the reduced table at its scale
     Place(c, f.ImageGaiPai, 450, 450, 66, 32);
     Place(c, f.ImageZhuangJia, full ? 110 : 110, full ? 475 : 465, 40, 50);
     for (int i = 0; i < 2; ++i) {

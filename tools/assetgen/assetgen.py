@@ -1025,6 +1025,8 @@ def hero_board():
         d.rounded_rectangle([x + 4, 110, x + colw - 4, 300], 4, fill=(250, 245, 230), outline=(170, 130, 80))
     d.rounded_rectangle([12, 110, 80, 300], 4, fill=(250, 245, 230), outline=(170, 130, 80))
     d.line([(12, 316), (w - 12, 316)], fill=(170, 130, 80))
+    # a dark band under the yellow totals
+    d.rounded_rectangle([12, 320, w - 12, 346], 4, fill=(92, 50, 20))
     return img
 
 
