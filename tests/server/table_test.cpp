@@ -221,6 +221,52 @@ TEST(ServerTable, DroppedSeatIsPlayedForAndResumesWithItsQueue) {
     EXPECT_EQ(net.AwaitCmd(3, 9)[3], 9);
 }
 
+// A link that breaks loses what was under way. Every packet carries its number in the echo bytes,
+// the client writes back the number of the last one it handled, and the reconnect sends again
+// what followed it, before what was queued while the seat was away. An echo the server does not
+// know resends nothing; so does an echo of 0, which the other tests' reconnects carry.
+TEST(ServerTable, ReconnectSendsAgainWhatTheBrokenLinkLost) {
+    for (bool known : {true, false}) {
+        SCOPED_TRACE(known ? "known echo" : "unknown echo");
+        Options o;
+        o.bots = 3;
+        Net net(o);
+        net.Login(1, "carol");
+        net.Ready(1);
+        const Packet deal = net.AwaitCmd(1, 1);
+        while (net.inbox[1].size() < 3) {
+            net.now += 100;
+            net.server.Advance(net.now);
+            net.Drain();
+        }
+        const std::vector<Packet> after(net.inbox[1].begin(), net.inbox[1].end());
+        ASSERT_GE(after.size(), 2u);
+        std::uint16_t seq = wire::Get16BE(deal, 260);
+        for (const Packet& p : after) EXPECT_EQ(wire::Get16BE(p, 260), ++seq) << "consecutive numbers";
+        // The client handled the deal and the first packet after it; the rest was lost.
+        net.server.Closed(1);
+        net.now += 500;
+        net.server.Advance(net.now);
+        net.Drain();
+        net.server.Connected(2);
+        Packet re = Make(28);
+        wire::PutRaw(re, 16, 16, "carol");
+        wire::Put32LE(re, 268, wire::Get32LE(deal, 268));
+        wire::Put16BE(re, 260, known ? wire::Get16BE(after[0], 260) : static_cast<std::uint16_t>(seq + 100));
+        net.Send(2, re);
+        const std::vector<Packet> resumed(net.inbox[2].begin(), net.inbox[2].end());
+        ASSERT_FALSE(resumed.empty());
+        EXPECT_EQ(resumed[0][3], 29);
+        const std::vector<Packet> lost(after.begin() + 1, after.end());
+        const std::size_t resent = known ? lost.size() : 0;
+        ASSERT_GE(resumed.size(), 1 + resent);
+        EXPECT_EQ(std::vector<Packet>(resumed.begin() + 1, resumed.begin() + 1 + static_cast<long>(resent)),
+                  std::vector<Packet>(lost.begin(), lost.begin() + static_cast<long>(resent)));
+        // Then the queue, numbered on from the last packet sent.
+        for (std::size_t i = 1 + resent; i < resumed.size(); ++i) EXPECT_EQ(wire::Get16BE(resumed[i], 260), ++seq);
+    }
+}
+
 TEST(ServerTable, LeavingBetweenRoundsAndDuringARound) {
     Options o;
     o.bots = 2;
