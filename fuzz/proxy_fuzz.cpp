@@ -9,6 +9,7 @@
 
 #include "core/client.h"
 #include "core/startup.h"
+#include "fuzz/segments.h"
 #include "sim/sim_platform.h"
 
 namespace {
@@ -36,14 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         World w(data[0] & 1);
         ++data;
         --size;
-        std::uint32_t cut = static_cast<std::uint32_t>(size) * 2654435761u;
-        for (std::size_t at = 0; at < size && !w.sim.ended;) {
-            cut = cut * 1103515245u + 12345u;
-            const std::size_t len = std::min<std::size_t>(size - at, 1 + (cut >> 16) % 24);
-            w.sim.socket.deliver(std::vector<std::uint8_t>(data + at, data + at + len));
-            w.loop.runFor(20 + (cut >> 8) % 100);
-            at += len;
-        }
+        zorvan::fuzz::FeedInSegments(w.sim, w.loop, data, size, 24, 20, 100);
         // Long enough for the handshake's time-out to fire when the proxy went silent.
         w.loop.runFor(16000);
     } catch (const zorvan::platform::ProgramEnded&) {

@@ -8,6 +8,7 @@
 #include "core/client.h"
 #include "core/packets.h"
 #include "core/startup.h"
+#include "fuzz/segments.h"
 #include "sim/sim_platform.h"
 
 namespace {
@@ -38,14 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         World w;
         // The input is the stream as the server sent it (a recorded round is a seed); it arrives
         // in segments of lengths from a fixed sequence, the pump running between them.
-        std::uint32_t cut = static_cast<std::uint32_t>(size) * 2654435761u;
-        for (std::size_t at = 0; at < size && !w.sim.ended;) {
-            cut = cut * 1103515245u + 12345u;
-            const std::size_t len = std::min<std::size_t>(size - at, 1 + (cut >> 16) % 700);
-            w.sim.socket.deliver(std::vector<std::uint8_t>(data + at, data + at + len));
-            w.loop.runFor(60 + (cut >> 8) % 200);
-            at += len;
-        }
+        zorvan::fuzz::FeedInSegments(w.sim, w.loop, data, size, 700, 60, 200);
         w.loop.runFor(2000);
     } catch (const zorvan::platform::ProgramEnded&) {
     }
