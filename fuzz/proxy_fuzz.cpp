@@ -7,34 +7,19 @@
 #include <memory>
 #include <vector>
 
-#include "core/client.h"
-#include "core/startup.h"
-#include "fuzz/segments.h"
-#include "sim/sim_platform.h"
+#include "fuzz/sim_world.h"
 
 namespace {
-constexpr const char* kLobby = "Quenlo山庄";
-
-struct World {
-    zorvan::sim::SimLoop loop;
-    zorvan::sim::SimDesktop desk;
-    zorvan::sim::SimPlatform sim{loop, desk};
-    std::unique_ptr<zorvan::Client> c;
-    explicit World(bool withUser) {
-        sim.system.cmdline = withUser ? "alice$key1$10.1.2.3$8000$一号房$5$127.0.0.1$1080$用户$pw$0$$$1$0"
-                                      : "alice$key1$10.1.2.3$8000$一号房$5$127.0.0.1$1080$$$0$$$1$0";
-        desk.addRecorder(kLobby);
-        c = std::make_unique<zorvan::Client>(sim.os);
-        zorvan::StartUp(*c);
-        loop.runFor(300);
-    }
-};
+const char* ProxyLine(bool withUser) {
+    return withUser ? "alice$key1$10.1.2.3$8000$一号房$5$127.0.0.1$1080$用户$pw$0$$$1$0"
+                    : "alice$key1$10.1.2.3$8000$一号房$5$127.0.0.1$1080$$$0$$$1$0";
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     try {
-        World w(data[0] & 1);
+        zorvan::fuzz::SimWorld w(ProxyLine(data[0] & 1));
         ++data;
         --size;
         zorvan::fuzz::FeedInSegments(w.sim, w.loop, data, size, 24, 20, 100);

@@ -5,26 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/client.h"
 #include "core/packets.h"
-#include "core/startup.h"
-#include "fuzz/segments.h"
-#include "sim/sim_platform.h"
+#include "fuzz/sim_world.h"
 
 namespace {
-constexpr const char* kLobby = "Quenlo山庄";
-
-struct World {
-    zorvan::sim::SimLoop loop;
-    zorvan::sim::SimDesktop desk;
-    zorvan::sim::SimPlatform sim{loop, desk};
-    std::unique_ptr<zorvan::Client> c;
-    World() {
-        sim.system.cmdline = "alice$key1$127.0.0.1$5000$一号房$0$$0$$$0$$$1$0";
-        desk.addRecorder(kLobby);
-        c = std::make_unique<zorvan::Client>(sim.os);
-        zorvan::StartUp(*c);
-        loop.runFor(300);
+// A client that logged in: the login result has been handled.
+struct World : zorvan::fuzz::SimWorld {
+    World() : SimWorld("alice$key1$127.0.0.1$5000$一号房$0$$0$$$0$$$1$0") {
         zorvan::Packet r{};
         r[3] = 18;
         r[15] = 1;
