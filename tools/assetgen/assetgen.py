@@ -224,6 +224,9 @@ def corner_index(img, W, H, rank, suit, small):
     rf = font(SANS_COND_BOLD, W * rank_frac) if rank != "10" else font(SANS_COND_BOLD, W * rank_frac * 0.86)
     sf = font(SANS, W * (0.2 if small else 0.17))
     r_im = glyph_image(rank, rf, colour)
+    if rank == "10":
+        # narrower, so that it reads whole in a hand laid out tighter than usual
+        r_im = r_im.resize((max(1, round(r_im.width * 0.78)), r_im.height), Image.LANCZOS)
     s_im = glyph_image(SUIT_GLYPH[suit], sf, colour)
     cx = W * (0.135 if small else 0.12)
     y = H * 0.035
