@@ -6,8 +6,8 @@ the clock's digits `Number` have a size inside the plaque `Time_Img`. The server
 that the own seat wins: the fourth card must be on the screen (pixels, not only the model) for at
 least 0.8 s before the next lead clears it. A second trick is won by another seat that leads at
 once: its fourth card stays on the screen as long. The exit button opens the exit dialog with its
-two buttons drawn with the dialog pictures. Without Xvfb, xdotool and ImageMagick's import the
-scenario is skipped.
+two buttons drawn with the dialog pictures, and its cancel button closes it. F1 typed into the chat
+box hides the table. Without Xvfb, xdotool and ImageMagick's import the scenario is skipped.
 """
 
 import shutil
@@ -139,6 +139,18 @@ def table_view():
         for name, pic in (("pbCloseMe", 170), ("pbCancel", 172)):
             b = d.control(name, None, f)
             check(b["visible"] and b["picture"] == pic, "%s of the exit dialog: %s" % (name, b))
+        b = d.control("pbCancel", None, f)
+        x, y = (f["left"] + b["left"] + b["width"] / 2) / 15, (f["top"] + b["top"] + b["height"] / 2) / 15
+        subprocess.run(["xdotool", "mousemove", str(int(x)), str(int(y)), "click", "1"], env=env, check=True,
+                       timeout=10, capture_output=True)
+        dumps.until(lambda d: not d.form("frmExit")["visible"], 5, "the exit dialog closed by its cancel button")
+
+        # F1 typed into the chat box hides the table as it does anywhere on it.
+        d = dumps.take()
+        click(env, d, "Chat")
+        dumps.until(lambda d: d.main()["focus"] and "Chat" in str(d.main()["focus"]), 5, "the chat box focused")
+        subprocess.run(["xdotool", "key", "F1"], env=env, check=True, timeout=10, capture_output=True)
+        dumps.until(lambda d: d.main()["state"] == "minimised", 5, "the table hidden by F1 in the chat box")
     finally:
         server.close()
         lobby.close()
