@@ -121,7 +121,7 @@ TEST_F(RecordFileTest, RoundTripThroughTheFile) {
     EXPECT_EQ(ini.GetIniKey("juNum:1", "count( 0 )( 0 )"), "初始：1000");
 
     const auto sheet0 = Col(0), sheet5 = Col(5);
-    const auto avatar = S().Tou[2].picture;
+    const ui::Picture avatar = S().Tou[2].picture;
     Settle(Usual());  // round 2 overwrites the board
     for (int i = 0; i < 8; ++i) S().State[i].Clear();
     S().Tou[2].picture = {};
