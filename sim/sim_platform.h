@@ -155,6 +155,9 @@ public:
     bool secondCopy = false;
     std::map<std::string, std::string> env;
     std::vector<std::string> traceLines;
+    // Whether the trace is on (it is kept in traceLines); a long run that measures the client's own
+    // time and memory turns it off.
+    bool traceOn = true;
     std::vector<std::string> openedUrls;
     std::string programDir() const override { return dir; }
     std::string commandLine() const override { return cmdline; }
@@ -163,8 +166,10 @@ public:
         auto it = env.find(name);
         return it == env.end() ? std::string() : it->second;
     }
-    void trace(const std::string& line) override { traceLines.push_back(line); }
-    bool tracing() const override { return true; }
+    void trace(const std::string& line) override {
+        if (traceOn) traceLines.push_back(line);
+    }
+    bool tracing() const override { return traceOn; }
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
 };
 

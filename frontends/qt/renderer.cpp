@@ -17,7 +17,10 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zorvan::qt {
 namespace {
@@ -647,7 +650,23 @@ void FormWindow::syncControls() {
     }
 }
 
+// ZORVAN_PAINT_LOG names a file that gets a line per paint of a form window (milliseconds since
+// the epoch, the form, the painted rectangle): how often the client repaints, for the benchmark.
+static void LogPaint(const ui::Form& form, const QRect& r) {
+    static std::FILE* log = [] {
+        const char* path = std::getenv("ZORVAN_PAINT_LOG");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!log) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(log, "%lld %s %d %d %d %d\n", static_cast<long long>(ms), form.name().c_str(), r.x(), r.y(),
+                 r.width(), r.height());
+    std::fflush(log);
+}
+
 void FormWindow::paintEvent(QPaintEvent* e) {
+    LogPaint(form_, e->rect());
     QPainter p(this);
     PaintForm(p, form_, pictures_, e->rect());
 }

@@ -96,26 +96,6 @@ std::string OneLine(std::string v) {
     return v;
 }
 
-void Put(std::vector<std::string>& lines, const std::string& section, const std::string& key, const std::string& value) {
-    std::string line = OneLine(key) + "=" + OneLine(value);
-    Span s = FindSection(lines, section);
-    if (s.header == std::string::npos) {
-        lines.push_back("[" + section + "]");
-        lines.push_back(line);
-        return;
-    }
-    std::string k;
-    std::size_t last = s.begin;  // after the last non-empty line of the section
-    for (std::size_t i = s.begin; i < s.end; ++i) {
-        if (KeyOf(lines[i], k) && SameName(k, key)) {
-            lines[i] = line;
-            return;
-        }
-        if (!Trim(lines[i]).empty()) last = i + 1;
-    }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last), line);
-}
-
 std::string Lower(std::string_view s) {
     std::string out(s);
     for (char& ch : out)
@@ -168,6 +148,11 @@ bool CurrentIndex(const std::string& path, SectionIndex& out) {
     Identity now = IdentityOfPath(path);
     std::lock_guard lock(gIndexMutex);
     auto it = Indexes().find(path);
+    if (!now.exists && (it == Indexes().end() || !it->second.id.exists)) {
+        // No file yet: an empty one, in rewrite form.
+        out = SectionIndex{{}, true, {}};
+        return true;
+    }
     if (it == Indexes().end() || !(it->second.id == now)) return false;
     out = it->second;
     return true;
@@ -282,6 +267,42 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
     return true;
 }
 
+// Every key of a section written in one pass over its lines: a key already there is replaced in
+// place (its first occurrence), new keys follow the section's last non-empty line in the order
+// given, as one write each would leave them.
+void PutAll(std::vector<std::string>& lines, const std::string& section,
+            const std::vector<std::pair<std::string, std::string>>& keys) {
+    Span s = FindSection(lines, section);
+    if (s.header == std::string::npos) {
+        lines.push_back("[" + section + "]");
+        s.header = lines.size() - 1;
+        s.begin = s.end = lines.size();
+    }
+    std::map<std::string, std::size_t> existing;  // lower-case key -> line
+    std::size_t last = s.begin;
+    std::string k;
+    for (std::size_t i = s.begin; i < s.end; ++i) {
+        if (KeyOf(lines[i], k)) existing.emplace(Lower(k), i);
+        if (!Trim(lines[i]).empty()) last = i + 1;
+    }
+    // A key is looked up as given against the keys the lines hold, as a single write looks it up.
+    std::vector<std::string> added;
+    std::map<std::string, std::size_t> addedAt;  // lower-case key of an added line -> its place in added
+    for (const auto& [key, value] : keys) {
+        std::string line = OneLine(key) + "=" + OneLine(value);
+        const std::string lookup = Lower(key);
+        if (auto it = existing.find(lookup); it != existing.end()) {
+            lines[it->second] = line;
+        } else if (auto a = addedAt.find(lookup); a != addedAt.end()) {
+            added[a->second] = line;
+        } else {
+            if (KeyOf(line, k)) addedAt.emplace(Lower(k), added.size());
+            added.push_back(std::move(line));
+        }
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last), added.begin(), added.end());
+}
+
 // Appends a new section at the end of an indexed file in rewrite form: the bytes come out as a
 // rewrite would leave them. On a failed write the file is cut back to what it was.
 enum class Append { Done, Failed, NotPossible };
@@ -290,7 +311,7 @@ Append AppendSection(const std::string& path, const std::string& section,
     SectionIndex index;
     if (!CurrentIndex(path, index) || !index.canonical || index.sections.count(Lower(section))) return Append::NotPossible;
     std::vector<std::string> lines;
-    for (const auto& [k, v] : keys) Put(lines, section, k, v);
+    PutAll(lines, section, keys);
     const std::string bytes = Encode(lines);
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return index.id.exists ? Append::Failed : Append::NotPossible;
@@ -388,42 +409,6 @@ std::vector<std::string> SectionLines(const std::string& path, const std::string
     std::vector<std::string> lines;
     if (ReadIndexedSection(path, section, lines)) return lines;
     return ReadLines(path);
-}
-
-// Every key of a section written in one pass over its lines: a key already there is replaced in
-// place (its first occurrence), new keys follow the section's last non-empty line in the order
-// given, as one write each would leave them.
-void PutAll(std::vector<std::string>& lines, const std::string& section,
-            const std::vector<std::pair<std::string, std::string>>& keys) {
-    Span s = FindSection(lines, section);
-    if (s.header == std::string::npos) {
-        lines.push_back("[" + section + "]");
-        s.header = lines.size() - 1;
-        s.begin = s.end = lines.size();
-    }
-    std::map<std::string, std::size_t> existing;  // lower-case key -> line
-    std::size_t last = s.begin;
-    std::string k;
-    for (std::size_t i = s.begin; i < s.end; ++i) {
-        if (KeyOf(lines[i], k)) existing.emplace(Lower(k), i);
-        if (!Trim(lines[i]).empty()) last = i + 1;
-    }
-    // A key is looked up as given against the keys the lines hold, as a single write looks it up.
-    std::vector<std::string> added;
-    std::map<std::string, std::size_t> addedAt;  // lower-case key of an added line -> its place in added
-    for (const auto& [key, value] : keys) {
-        std::string line = OneLine(key) + "=" + OneLine(value);
-        const std::string lookup = Lower(key);
-        if (auto it = existing.find(lookup); it != existing.end()) {
-            lines[it->second] = line;
-        } else if (auto a = addedAt.find(lookup); a != addedAt.end()) {
-            added[a->second] = line;
-        } else {
-            if (KeyOf(line, k)) addedAt.emplace(Lower(k), added.size());
-            added.push_back(std::move(line));
-        }
-    }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last), added.begin(), added.end());
 }
 
 }  // namespace
