@@ -7,6 +7,7 @@
 #include <map>
 #include <ostream>
 #include <type_traits>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -95,10 +96,10 @@ public:
     Prop& operator--() { return *this = value_ - 1; }
     template <class U>
         requires(!std::is_same_v<std::remove_cvref_t<U>, Prop>)
-    friend auto operator+(const Prop& a, const U& b) -> decltype(a.get() + b) { return a.get() + b; }
+    friend auto operator+(const Prop& a, const U& b) -> decltype(std::declval<const T&>() + b) { return a.get() + b; }
     template <class U>
         requires(!std::is_same_v<std::remove_cvref_t<U>, Prop>)
-    friend auto operator+(const U& a, const Prop& b) -> decltype(a + b.get()) { return a + b.get(); }
+    friend auto operator+(const U& a, const Prop& b) -> decltype(a + std::declval<const T&>()) { return a + b.get(); }
 
     friend bool operator==(const Prop& a, const Prop& b) { return a.value_ == b.value_; }
     template <class U>
