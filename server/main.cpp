@@ -39,7 +39,8 @@ const char* kUsage =
     "  --turn-seconds T  play countdown in seconds, 2-99 (default 20)\n"
     "  --fast            shorten every server-side wait (tests)\n"
     "  --trace           log every packet in hex\n"
-    "  --threes          the 3s of the trump suit and its colour partner are trumps\n";
+    "  --threes          the 3s of the trump suit and its colour partner are trumps\n"
+    "  -h, --help        this text\n";
 
 [[noreturn]] void Fail(const std::string& message, int status) {
     std::cerr << "zorvan-server: " << message << "\n";

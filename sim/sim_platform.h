@@ -166,8 +166,12 @@ public:
         auto it = env.find(name);
         return it == env.end() ? std::string() : it->second;
     }
+    // Also called with every trace line, when set (a test writing a trace file as the program does).
+    std::function<void(const std::string&)> onTrace;
     void trace(const std::string& line) override {
-        if (traceOn) traceLines.push_back(line);
+        if (!traceOn) return;
+        traceLines.push_back(line);
+        if (onTrace) onTrace(line);
     }
     bool tracing() const override { return traceOn; }
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
