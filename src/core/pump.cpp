@@ -192,7 +192,9 @@ void WatchdogStep(Client& c) {
     pm.g_WatchTicks = 0;
 }
 
-// Ends a tick on every path: the pump comes back on only when it is still wanted.
+// Ends a tick on every path: the pump comes back on only when it is still wanted. The timer itself
+// runs on through the tick, so ticks keep to the 50 ms timeline whatever a tick's own duration; a
+// timer expiry that comes while a tick is active (a nested wait) returns at once.
 struct TickScope {
     Client& c;
     explicit TickScope(Client& cl) : c(cl) { c.pump.tickActive = true; }
@@ -230,7 +232,6 @@ void StopPump(Client& c) {
 void PumpTick(Client& c) {
     auto& pm = c.pump;
     if (pm.tickActive) return;
-    c.main.TimerBong->setEnabled(false);
     TickScope scope(c);
 
     ++c.net.g_QuietTicks;

@@ -147,7 +147,7 @@ void ClickAvatar(Client& c, int position) {
     c.chat.g_ReplyPosition = position;
     c.chat.g_BackspacePending = false;
     chat.Text = c.chat.g_ReplyPrefix + kept;
-    chat.SelStart = static_cast<int>(text::CharCount(chat.Text));
+    chat.SelStart = static_cast<int>(text::CharCount(chat.Text.get()));
     chat.SetFocus();
 }
 

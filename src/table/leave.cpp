@@ -146,7 +146,7 @@ void UnloadOtherExit(Client& c) {
 
 bool ExitConfirmVisible(const Client& c) { return c.leave.frmExit && c.leave.frmExit->Visible; }
 bool OtherExitVisible(const Client& c) { return c.leave.frmOtherExit && c.leave.frmOtherExit->Visible; }
-std::string OtherExitText(const Client& c) { return c.leave.frmOtherExit ? c.leave.frmOtherExit->Label1.Caption : ""; }
+std::string OtherExitText(const Client& c) { return c.leave.frmOtherExit ? c.leave.frmOtherExit->Label1.Caption.get() : ""; }
 
 Packet BuildLeavePacket(const Client& c) {
     Packet p{};

@@ -298,9 +298,9 @@ TEST_F(TrickTest, SortWorksOncePerTurnAndRightClickOnTheSecondTablePlays) {
 TEST_F(TrickTest, PlayButtonsShowTheirHoverPictureUntilTheMouseIsBackOnTheTable) {
     auto& hint = c.main.Operation[1];
     hint.events.MouseMove(hint, ui::MouseEvent{});
-    EXPECT_EQ(hint.picture.gifId, 182);
+    EXPECT_EQ(hint.picture->gifId, 182);
     c.main.Pic1.events.MouseMove(c.main.Pic1, ui::MouseEvent{});
-    EXPECT_EQ(hint.picture.gifId, 181);
+    EXPECT_EQ(hint.picture->gifId, 181);
     EXPECT_FALSE(c.round.g_OperationHover[1]);
 }
 
@@ -324,7 +324,7 @@ TEST_F(TrickTest, FacesDownFansShrinkWithTheHandAndVanishAtZero) {
         }
         ASSERT_EQ(rec.hand.count, k.left);
         const auto& fan = c.main.shanImage[0];
-        EXPECT_EQ(fan.picture.gifId, k.gif) << k.left << (k.failedThrow ? " after a failed throw" : "");
+        EXPECT_EQ(fan.picture->gifId, k.gif) << k.left << (k.failedThrow ? " after a failed throw" : "");
         EXPECT_TRUE(fan.Visible);
         if (k.gif) {
             EXPECT_EQ(fan.Left, 0);
