@@ -66,13 +66,9 @@ void ShowLoginAdPage(Client& c, const std::string& address) {
     auto& l = c.login;
     auto& view = c.main.WebBrowser1;
     if (address.empty()) return;
-    if (!ui::WebAddressAllowed(address)) {
-        Failed(c, 1);
-        return;
-    }
-    l.g_AdPage = address + ".gamead";
+    if (ui::WebAddressAllowed(address)) l.g_AdPage = address + ".gamead";
     if (l.g_WebFailed1) return;  // it failed once: it stays hidden
-    view.Navigate(address);
+    view.Navigate(address);      // any other address is refused as a navigation error
     if (!l.g_WebFailed1) view.Visible = true;
 }
 

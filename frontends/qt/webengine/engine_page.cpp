@@ -120,8 +120,9 @@ public:
         QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
             switch (info.status()) {
             case QWebEngineLoadingInfo::LoadSucceededStatus:
-                report(!info.isErrorPage() && !(info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
-                                                  info.errorCode() >= 400));
+                // A page the engine handled itself (about:blank) is no page of the web either.
+                report(WebScheme(info.url()) && !info.isErrorPage() &&
+                       !(info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() >= 400));
                 break;
             case QWebEngineLoadingInfo::LoadFailedStatus: report(false); break;
             default: break;  // started, or stopped by a newer navigation
