@@ -8,10 +8,11 @@
 namespace zorvan {
 namespace {
 
-// Bird: the place of the login result's page, in the free felt right of the top player's fan,
-// below the right player's panel and above that player's ready mark: away from the hand, the play
-// buttons and every place the clock takes. The page sits inside it at (2, 2).
-constexpr double kBirdLeft = 706, kBirdTop = 146, kBirdWidth = 244, kBirdHeight = 124;
+// Bird: the place of the login result's page, in the free felt between the top player's fan and
+// call cards and the right player's fan, below that player's panel and dealer mark and above its
+// ready mark and plays: away from the hand, the play buttons and every place the clock takes. The
+// page sits inside it at (2, 2).
+constexpr double kBirdLeft = 690, kBirdTop = 146, kBirdWidth = 244, kBirdHeight = 124;
 
 void Loaded(Client& c, int which) {
     auto& f = c.main;
@@ -26,8 +27,8 @@ void Loaded(Client& c, int which) {
     }
     Trace(c, "web view 2 loaded " + f.WebBrowser2.LocationURL());
     f.WebBrowser2.ZOrder(0);
-    // A page that finishes after the display stopped stays hidden.
-    f.WebBrowser2.Visible = !l.g_WebFailed2 && c.table.g_ShuffleShown;
+    // A page that finishes after it was hidden (the display stopped, a deal) stays hidden.
+    f.WebBrowser2.Visible = !l.g_WebFailed2 && l.seatPageWanted;
 }
 
 void Failed(Client& c, int which) {
@@ -76,11 +77,15 @@ void ShowSeatAdPage(Client& c) {
     auto& l = c.login;
     auto& view = c.main.WebBrowser2;
     if (l.g_AdPage.empty() || l.g_WebFailed2) return;  // no page, or it failed once
+    l.seatPageWanted = true;
     view.Navigate(l.g_AdPage);
     view.ZOrder(0);
     if (!l.g_WebFailed2) view.Visible = true;
 }
 
-void HideSeatAdPage(Client& c) { c.main.WebBrowser2.Visible = false; }
+void HideSeatAdPage(Client& c) {
+    c.login.seatPageWanted = false;
+    c.main.WebBrowser2.Visible = false;
+}
 
 }  // namespace zorvan

@@ -63,6 +63,8 @@ struct LoginState {
     std::string g_AdPage;
     // A navigation error of WebBrowser1 / WebBrowser2 happened; stays set until the program ends.
     bool g_WebFailed1 = false, g_WebFailed2 = false;
+    // WebBrowser2 belongs on the table: shown by the random-seat display, not yet hidden again.
+    bool seatPageWanted = false;
     // Every connection attempt gets a new number; a wait that finds another number afterwards
     // belongs to an attempt that was replaced meanwhile and does nothing more.
     std::uint32_t g_ConnectAttempt = 0;

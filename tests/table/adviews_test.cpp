@@ -158,13 +158,23 @@ TEST_F(AdViewsTest, RandomSeatDisplayShowsTheSecondPage) {
     EXPECT_FALSE(c.login.g_WebFailed1) << "each view has its own flag";
 }
 
-TEST_F(AdViewsTest, LeavingHidesTheSecondPage) {
-    Login("http://127.0.0.1:8080/welcome");
+// Leaving, and a deal (the page would lie over the play buttons), hide the second page.
+TEST_F(AdViewsTest, LeavingAndTheDealHideTheSecondPage) {
+    const std::string page = "http://127.0.0.1:8080/welcome";
+    web.outcome[page + ".gamead"] = true;
+    Login(page);
     HandlePlayerInfo(c, PlayerInfo(1, 1, "me"));
     AnnounceShuffle();
     ASSERT_TRUE(view2.Visible);
     SendLeavePacket(c);
     EXPECT_FALSE(view2.Visible);
+
+    AnnounceShuffle();
+    ASSERT_TRUE(view2.Visible);
+    HandleDeal(c, Deal({MakeCard(1, 3, 0)}, 2));
+    EXPECT_FALSE(view2.Visible);
+    loop.runFor(500);
+    EXPECT_FALSE(view2.Visible) << "its load finishing later";
 }
 
 }  // namespace
