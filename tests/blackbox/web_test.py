@@ -10,7 +10,9 @@ by the test runner when it runs as root):
   hostile    a page that tries window.open, a download, reading a local file and going to a file:
              address: nothing opens, nothing is written, the file's text never leaves the machine
   no_address without an address the engine never starts
-  xvfb       the shown page on a private Xvfb display (skipped without Xvfb)
+  xvfb       the shown page on a private Xvfb display (skipped without Xvfb); with ZORVAN_BB_SHOT_DIR
+             set it also writes web-page.png (the table with the login result's page) and
+             web-seat.png (with the random-seat display's page) there, each beside its dump
   without_engine  (a build without web views) a page fails as a load would, and nothing is fetched
 """
 
@@ -18,6 +20,7 @@ import http.server
 import os
 import shutil
 import socket
+import subprocess
 import threading
 import time
 import urllib.parse
@@ -149,8 +152,10 @@ class Table:
 
     def seated(self):
         self.lobby.wait_for(MSG_LOGIN_SENT, count=2, timeout=20)
-        self.server.send(player_info(1, 1, "alice"))
-        self.dumps.until(lambda d: d.control("Nid", 0)["caption"], 20, "seated")
+        # Four players: the table window comes up.
+        self.server.send(*[player_info(1, bit, name) for bit, name in ((1, "alice"), (2, "bob"), (4, "carol"),
+                                                                        (8, "dave"))])
+        self.dumps.until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)), 20, "four seated")
 
     def view(self, d, n):
         return d.control("WebBrowser%d" % n)
@@ -163,10 +168,10 @@ class Table:
             return "zorvan-webengine.so" in f.read()
 
     def files_in_home(self):
-        """What the client wrote into its home folder (the GL driver's shader cache aside)."""
+        """What the client wrote into its home folder (the graphics shader caches aside)."""
         out = []
         for root, _, files in os.walk(self.home):
-            if "mesa_shader_cache" in root:
+            if "shader_cache" in root or "shadercache" in root:
                 continue
             out += [os.path.join(root, f) for f in files]
         return out
@@ -193,7 +198,7 @@ def shown(env_extra=None, shot=None):
         check(v["container"] == {"name": "Pic1"}, "on the table")
         web.wait("/welcome", 5)
         if shot:
-            shot(t, d)
+            shot(t, "web-page")
         # The random-seat display: shown at once with byte 13, ended by a player sitting down.
         t.server.send(packet(16, b11=1, b13=1))
         d = t.until_view(2, lambda v: v["visible"], "WebBrowser2 shown")
@@ -202,6 +207,8 @@ def shown(env_extra=None, shot=None):
         check(t.view(d, 2)["top"] == shuffle["top"] + shuffle["height"], "below the random-seat picture")
         web.wait("/welcome.gamead", 30)
         t.until_view(2, lambda v: v["state"] == "loaded", "the second page loaded")
+        if shot:
+            shot(t, "web-seat")
         t.server.send(player_info(1, 2, "bob"))
         t.until_view(2, lambda v: not v["visible"], "WebBrowser2 hidden")
         check(t.view(t.dumps.take(), 1)["visible"], "the first page stays")
@@ -316,7 +323,15 @@ def xvfb():
     from local_table_test import Display
     sc = Scratch("web-xvfb-display")
     display = Display(sc)
-    shown({"DISPLAY": display.name, "QT_QPA_PLATFORM": "xcb"})
+    out = os.environ.get("ZORVAN_BB_SHOT_DIR")
+
+    def shot(t, name):
+        time.sleep(0.5)  # the engine paints a moment after it reports the load
+        os.makedirs(out, exist_ok=True)
+        shutil.copy(t.dumps.take().path, os.path.join(out, name + ".json"))
+        subprocess.run(["import", "-window", "root", os.path.join(out, name + ".png")], env=t.env, check=True,
+                       timeout=30)
+    shown({"DISPLAY": display.name, "QT_QPA_PLATFORM": "xcb"}, shot if out and shutil.which("import") else None)
 
 
 if __name__ == "__main__":
