@@ -41,7 +41,8 @@ const char* kUsage =
     "  --fast            shorten every server-side wait (tests)\n"
     "  --trace           log every packet in hex\n"
     "  --threes          the 3s of the trump suit and its colour partner are trumps\n"
-    "  --ad-page URL     the operator's page sent with every login (http or https, at most 100 characters)\n";
+    "  --ad-page URL     the operator's page sent with every login (http or https, at most 100 characters)\n"
+    "  -h, --help        this text\n";
 
 [[noreturn]] void Fail(const std::string& message, int status) {
     std::cerr << "zorvan-server: " << message << "\n";
@@ -146,8 +147,7 @@ int main(int argc, char** argv) {
                                            [](unsigned char ch) { return ch > 0x20 && ch < 0x7f; });
             if (!web || !plain || opt.adPage.size() > 100)
                 Fail("--ad-page needs an http or https address of at most 100 printable characters", 2);
-        }
-        else if (a == "--help" || a == "-h") {
+        } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
         } else Fail("unknown option '" + a + "'\n" + kUsage, 2);
