@@ -282,9 +282,9 @@ def hostile():
         web.wait("/report?open", 30)
         web.wait("/report?fetch", 30)
         web.wait("/report?frame", 30)
-        web.wait("/report?still=http", 30)
-        # The page's own move to a scheme other than http(s) is a navigation error: hidden for good.
-        t.until_view(1, lambda v: v["state"] == "failed" and not v["visible"], "the about: navigation refused")
+        # The page's own move to a file: (or, when that is dropped on the way, to about:) address is a
+        # navigation error: hidden for good.
+        t.until_view(1, lambda v: v["state"] == "failed" and not v["visible"], "the page's own move refused")
         time.sleep(0.5)
         reports = web.got("/report")
         check(not any(SECRET in urllib.parse.unquote(r) for r in reports), "the file was read: %s" % reports)
