@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,7 +32,7 @@ void OnSignal(int) { g_stop = 1; }
 
 const char* kUsage =
     "usage: zorvan-server [--port N] [--listen ADDR] [--bots N] [--seed S] [--turn-seconds T]\n"
-    "                     [--fast] [--trace] [--threes]\n"
+    "                     [--fast] [--trace] [--threes] [--ad-page URL]\n"
     "  --port N          TCP port (default 5000; 0 picks a free one, printed on standard output)\n"
     "  --listen ADDR     IPv4 address to listen on (default 127.0.0.1)\n"
     "  --bots N          bots filling empty seats, 0-4 (4: one table of bots plays on its own)\n"
@@ -40,6 +41,7 @@ const char* kUsage =
     "  --fast            shorten every server-side wait (tests)\n"
     "  --trace           log every packet in hex\n"
     "  --threes          the 3s of the trump suit and its colour partner are trumps\n"
+    "  --ad-page URL     the operator's page sent with every login (http or https, at most 100 characters)\n"
     "  -h, --help        this text\n";
 
 [[noreturn]] void Fail(const std::string& message, int status) {
@@ -136,7 +138,16 @@ int main(int argc, char** argv) {
         } else if (a == "--fast") opt.fast = true;
         else if (a == "--trace") trace = true;
         else if (a == "--threes") opt.threes = true;
-        else if (a == "--help" || a == "-h") {
+        else if (a == "--ad-page") {
+            if (!v) Fail("--ad-page needs an address\n" + std::string(kUsage), 2);
+            opt.adPage = v;
+            ++i;
+            const bool web = opt.adPage.rfind("http://", 0) == 0 || opt.adPage.rfind("https://", 0) == 0;
+            const bool plain = std::all_of(opt.adPage.begin(), opt.adPage.end(),
+                                           [](unsigned char ch) { return ch > 0x20 && ch < 0x7f; });
+            if (!web || !plain || opt.adPage.size() > 100)
+                Fail("--ad-page needs an http or https address of at most 100 printable characters", 2);
+        } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
         } else Fail("unknown option '" + a + "'\n" + kUsage, 2);

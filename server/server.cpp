@@ -121,6 +121,7 @@ void Server::Login(int conn, const Packet& p) {
     ++prof.logins;
     prof.lastSeen = now_;
     reply[15] = 1;
+    std::copy_n(opt_.adPage.begin(), std::min<std::size_t>(opt_.adPage.size(), 100), reply.begin() + 16);
     out_.push_back({conn, reply});
     Table* table = nullptr;
     for (auto& [id, t] : tables_)

@@ -25,6 +25,7 @@ struct Options {
     int burySeconds = 30;    // bury countdown (command 3 byte 12)
     int counterSeconds = 10; // a counter-bottom turn (the client counts 10)
     int shortTurn = 15;      // login result byte 11
+    std::string adPage;      // login result bytes 16-115: the operator's page (empty: none)
     int bots = 0;
     std::uint64_t seed = 0;
     bool fast = false;       // every server-side wait shortened to a twentieth, bots without pause

@@ -264,4 +264,53 @@ bool SimDownloads::start(const std::string& url, std::function<void(bool, std::v
     return true;
 }
 
+SimWebViews::~SimWebViews() {
+    for (View* v : views) v->owner = nullptr;
+}
+
+SimWebViews::View::~View() {
+    if (owner && !ownerAlive.expired()) std::erase(owner->views, this);
+}
+
+std::unique_ptr<platform::WebView> SimWebViews::create() {
+    auto v = std::make_unique<View>();
+    v->owner = this;
+    v->ownerAlive = alive_;
+    views.push_back(v.get());
+    ++created;
+    return v;
+}
+
+void SimWebViews::View::navigate(const std::string& address) {
+    url = address;
+    loading = true;
+    if (!owner) return;
+    owner->navigations.push_back(address);
+    auto it = owner->outcome.find(address);
+    if (it == owner->outcome.end()) return;
+    const bool ok = it->second;
+    std::weak_ptr<int> alive = ownerAlive;
+    SimWebViews* o = owner;
+    o->loop_.at(o->loop_.nowMs() + o->delayMs, [o, alive, this, address, ok] {
+        // The view may be gone, or sent elsewhere meanwhile.
+        if (alive.expired() || std::find(o->views.begin(), o->views.end(), this) == o->views.end()) return;
+        if (loading && url == address) finish(ok);
+    });
+}
+
+void SimWebViews::View::finish(bool ok) {
+    loading = false;
+    if (onLoadFinished) onLoadFinished(ok);
+}
+
+int SimWebViews::answer(const std::string& url, bool ok) {
+    int n = 0;
+    for (View* v : std::vector<View*>(views))
+        if (v->loading && v->url == url) {
+            v->finish(ok);
+            ++n;
+        }
+    return n;
+}
+
 }  // namespace zorvan::sim

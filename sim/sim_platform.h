@@ -245,6 +245,43 @@ private:
     SimLoop& loop_;
 };
 
+// Embedded browser views that record what they are asked and answer each load as the test says:
+// an address in `outcome` finishes after delayMs (true: loaded, false: a navigation error), any
+// other address stays loading until the test calls answer().
+class SimWebViews : public platform::WebViews {
+public:
+    explicit SimWebViews(SimLoop& loop) : loop_(loop) {}
+    ~SimWebViews() override;
+    struct View : platform::WebView {
+        SimWebViews* owner = nullptr;
+        std::weak_ptr<int> ownerAlive;
+        std::string url;       // the address last navigated to
+        bool loading = false;
+        int left = 0, top = 0, width = 0, height = 0;
+        bool visible = false;
+        int raised = 0;
+        ~View() override;
+        void navigate(const std::string& address) override;
+        void setGeometry(int l, int t, int w, int h) override { left = l, top = t, width = w, height = h; }
+        void setVisible(bool on) override { visible = on; }
+        void raise() override { ++raised; }
+        // The page finishes loading now (a load the test answers, or a page that navigated itself).
+        void finish(bool ok);
+    };
+    std::unique_ptr<platform::WebView> create() override;
+    std::map<std::string, bool> outcome;
+    int delayMs = 40;
+    int created = 0;
+    std::vector<std::string> navigations;  // every address navigated, by any view, in order
+    std::vector<View*> views;              // the live views, in the order they were made
+    // Finishes every view that is loading this address; returns how many there were.
+    int answer(const std::string& url, bool ok);
+
+private:
+    SimLoop& loop_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
 // One client's whole simulated world. Several clients of a test share the loop and the desktop.
 struct SimPlatform {
     SimLoop& loop;
@@ -257,9 +294,10 @@ struct SimPlatform {
     EmbeddedResources resources;
     SimAudio audio{loop};
     SimDownloads downloads{loop};
+    SimWebViews webViews{loop};
     bool ended = false;
     platform::Platform os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { ended = true; },
-                          &downloads};
+                          &downloads, &webViews};
     SimPlatform(SimLoop& l, SimDesktop& d) : loop(l), desktop(d) {}
 };
 

@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     // so that a field such as "-platform" is never taken as one of its options.
     int toolkitArgc = 1;
     char* toolkitArgv[] = {argvCopy[0], nullptr};
+    // The web engine, loaded at the first navigation, shares the toolkit's graphics contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName("zorvan");
     QApplication::setQuitOnLastWindowClosed(false);

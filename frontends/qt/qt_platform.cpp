@@ -457,6 +457,10 @@ QtPlatform::QtPlatform(int argc, char** argv)
     windows.trace = [this](const std::string& s) { system.trace(s); };
     dialogs.trace = [this](const std::string& s) { system.trace(s); };
     audio.trace = [this](const std::string& s) { system.trace(s); };
+    webViews.trace = [this](const std::string& s) { system.trace(s); };
+#if ZORVAN_WITH_WEBVIEW
+    os.webViews = &webViews;
+#endif
 }
 
 void QtPlatform::endProgram(int code) {

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/window_socket.h"
 #include "sdl_audio.h"
+#include "webview.h"
 
 class QSocketNotifier;
 class QNetworkAccessManager;
@@ -173,6 +174,7 @@ struct QtPlatform {
     QtResources resources;
     sdl::SdlAudio audio;
     QtDownloads downloads;
+    QtWebViews webViews;
     platform::Platform os;
     // Stop listening, drop the connection, release the second-copy lock, then _exit(code).
     [[noreturn]] void endProgram(int code = 0);

@@ -1,6 +1,8 @@
 #include "renderer.h"
 
 #include "qt_platform.h"
+#include "ui/webbrowser.h"
+#include "webview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,7 +56,8 @@ QFont FontFor(const std::string& name, double points, bool bold) {
 // labels) of the same container; within each layer the model's z-order holds.
 bool Windowed(const ui::Control& c) {
     return c.type() == ui::ControlType::PictureBox || c.type() == ui::ControlType::ListBox ||
-           c.type() == ui::ControlType::TextBox || c.type() == ui::ControlType::AniGif;
+           c.type() == ui::ControlType::TextBox || c.type() == ui::ControlType::AniGif ||
+           c.type() == ui::ControlType::WebBrowser;
 }
 
 void PaintOrder(const ui::Form& f, ui::Control* container, std::vector<ui::Control*>& out) {
@@ -137,6 +140,21 @@ void PaintControl(QPainter& p, const ui::Form& f, ui::Control& c, PictureCache& 
         p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
         p.drawImage(target, img);
         p.restore();
+        break;
+    }
+    case ui::ControlType::WebBrowser: {
+        // A live view is the engine's own widget; what is painted stands for a page the engine
+        // does not show (a screen dump's view): a white pane naming its address.
+        auto& v = static_cast<ui::WebBrowser&>(c);
+        if (v.view() || r.isEmpty()) break;
+        p.fillRect(r, Qt::white);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setFont(FontFor("", 9, false));
+        p.setPen(Qt::black);
+        const QRect text = r.adjusted(4, 4, -4, -4);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
+                   p.fontMetrics().elidedText(Q(v.LocationURL()), Qt::ElideRight, text.width() * 3));
         break;
     }
     default: break;  // lists and text boxes are widgets
@@ -572,6 +590,16 @@ void FormWindow::syncControls() {
             Bound& b = bind(c);
             syncWidget(c, b, k.rect, k.visible);
             continue;
+        }
+        if (c.type() == ui::ControlType::WebBrowser) {
+            if (auto* view = dynamic_cast<QtWebView*>(static_cast<ui::WebBrowser&>(c).view())) {
+                view->setHost(this);
+                view->setGeometry(k.rect.x(), k.rect.y(), k.rect.width(), k.rect.height());
+                view->setVisible(k.visible);
+                view->raise();
+                continue;
+            }
+            k.caption = static_cast<ui::WebBrowser&>(c).LocationURL();
         }
         k.z = z;
         if (c.type() == ui::ControlType::Image) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "core/adviews.h"
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/packets.h"
@@ -164,14 +165,15 @@ void StartUpSteps(Client& c) {
     c.table.g_Away = false;
     c.net.g_SettleHold = false;
     c.table.g_SeatShuffle = false;
-    l.WebBrowser2.Visible = false;
-    l.WebBrowser1.failed = l.WebBrowser2.failed = false;
+    HideSeatAdPage(c);
+    l.g_WebFailed1 = l.g_WebFailed2 = false;
     // The window fitted to the screen, the table's state, sound, pictures and controls.
     FitToScreen(c);
     InitTableState(c);
     InitSound(c);
     InitImageTables(c);
     CreateTableControls(c);
+    PlaceAdViews(c);
     PrepareRandomSeatDisplay(c);
     // The lobby's command line: without one the program was not started by a lobby.
     std::string line(TrimBlanks(c.os.system.commandLine()));
@@ -386,12 +388,6 @@ void CompleteDirectConnection(Client& c) {
 }
 
 namespace {
-// The advertising address is used only when it is a plain http(s) address of printable ASCII.
-bool UsableAdAddress(const std::string& a) {
-    if (a.rfind("http://", 0) != 0 && a.rfind("https://", 0) != 0) return false;
-    return std::all_of(a.begin(), a.end(), [](unsigned char ch) { return ch > 0x20 && ch < 0x7f; });
-}
-
 [[noreturn]] void LoginRefused(Client& c, const char* message) {
     Trace(c, std::string("login refused: ") + message);
     PostToLobby(c, 22);
@@ -423,18 +419,7 @@ void HandleLoginResult(Client& c, const Packet& p) {
         f.Sysmsg[0].AddItem("连接服务器成功！");
         f.Sysmsg[1].AddItem(std::string("欢迎进入") + kOperatorSite);
         l.g_ShortTurnTime = l.g_HiddenMode ? 1 : U8(p, 11);
-        std::string ad = text::RawField(p, 16, 100);
-        if (!ad.empty()) {
-            if (UsableAdAddress(ad)) {
-                l.WebBrowser1.url = ad;
-                l.WebBrowser1.Visible = true;
-                l.g_AdPage = ad + ".gamead";
-            } else {
-                // Treated as a navigation error of the view.
-                l.WebBrowser1.Visible = false;
-                l.WebBrowser1.failed = true;
-            }
-        }
+        ShowLoginAdPage(c, text::RawField(p, 16, 100));
         break;
     }
     case 2: LoginRefused(c, "启动游戏失败，请重新在大厅就座后进入游戏！");

@@ -44,14 +44,6 @@ struct NetState {
     std::int32_t refusedPackets = 0;
 };
 
-// One embedded advertising view (WebBrowser1, WebBrowser2).
-struct AdView {
-    std::string url;        // the page it was last sent to
-    bool Visible = false;
-    bool failed = false;    // a navigation error happened; stays set until the program ends
-    double Left = 0, Top = 0;
-};
-
 struct LoginState {
     std::string g_Account, g_LoginKey, g_ServerHost;
     int g_ServerPort = 0;
@@ -69,7 +61,10 @@ struct LoginState {
     bool g_LoginPending = false;
     bool g_Online = false;
     std::string g_AdPage;
-    AdView WebBrowser1, WebBrowser2;
+    // A navigation error of WebBrowser1 / WebBrowser2 happened; stays set until the program ends.
+    bool g_WebFailed1 = false, g_WebFailed2 = false;
+    // WebBrowser2 belongs on the table: shown by the random-seat display, not yet hidden again.
+    bool seatPageWanted = false;
     // Every connection attempt gets a new number; a wait that finds another number afterwards
     // belongs to an attempt that was replaced meanwhile and does nothing more.
     std::uint32_t g_ConnectAttempt = 0;

@@ -154,6 +154,30 @@ public:
                        std::function<void(bool ok, std::vector<std::uint8_t> bytes)> done) = 0;
 };
 
+// An embedded browser view for the operator's pages, shown inside the window of a form. Creating a
+// view costs nothing: the engine behind it starts with the first navigation.
+class WebView {
+public:
+    virtual ~WebView() = default;
+    // Starts loading an http or https address (the caller refuses every other scheme). The outcome
+    // arrives later through onLoadFinished.
+    virtual void navigate(const std::string& url) = 0;
+    // The place in the host window's pixels.
+    virtual void setGeometry(int left, int top, int width, int height) = 0;
+    virtual void setVisible(bool on) = 0;
+    // In front of the other windowed controls of its window.
+    virtual void raise() = 0;
+    // After every load of the view's main page: ok false for a navigation error (no connection, an
+    // HTTP status of 400 or more, a page that navigated itself to an address that is refused).
+    std::function<void(bool ok)> onLoadFinished;
+};
+
+class WebViews {
+public:
+    virtual ~WebViews() = default;
+    virtual std::unique_ptr<WebView> create() = 0;
+};
+
 struct Platform {
     EventLoop& loop;
     Socket& socket;
@@ -167,6 +191,8 @@ struct Platform {
     std::function<void()> endProgram;
     // Remote picture loads; none: every remote load fails.
     Downloads* downloads = nullptr;
+    // Embedded browser views; none: every navigation fails.
+    WebViews* webViews = nullptr;
     [[noreturn]] void EndProgram() {
         endProgram();
         throw ProgramEnded{};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/adviews.h"
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/packets.h"
@@ -95,6 +96,8 @@ void HandleDeal(Client& c, const Packet& p) {
     c.net.g_SettleHold = false;
     r.g_RoundDealt = 1;
     c.table.g_SeatShuffle = false;
+    // The random-seat display's page lies over the play buttons: it never stays into a round.
+    HideSeatAdPage(c);
     c.net.g_HoldB.armed = false;
     r.g_SortAllowed = false;
     // Show the wealth multiplier while one is set, hide it otherwise.

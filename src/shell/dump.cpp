@@ -180,6 +180,12 @@ private:
                 w.key("canvasHeight").value(v.CanvasHeight());
                 break;
             }
+            case ui::ControlType::WebBrowser: {
+                auto& v = static_cast<const ui::WebBrowser&>(c);
+                text("url", v.LocationURL());
+                w.key("state").value(ui::StateName(v.state()));
+                break;
+            }
         }
         w.endObject();
     }
@@ -296,6 +302,10 @@ void ReadControl(DumpedForm& f, const json::Value& o) {
         v.Mirrored(IntOf(o, "mirrored", 0));
         v.resourceId = IntOf(o, "gif", 0);
         f.anigifFrames[&v] = IntOf(o, "frame", 0);
+        c = &v;
+    } else if (type == "web") {
+        auto& v = AddControl(f, f.webs, name, index, container);
+        v.Restore(o.string("url"), ui::StateFromName(o.string("state")));
         c = &v;
     } else {
         return;  // a control type this build does not know

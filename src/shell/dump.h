@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "ui/anigif.h"
 #include "ui/controls.h"
+#include "ui/webbrowser.h"
 
 namespace zorvan {
 struct Client;
@@ -41,6 +42,7 @@ public:
     std::map<std::string, ui::ControlArray<ui::PictureBox>> pictures;
     std::map<std::string, ui::ControlArray<ui::AniGif>> anigifs;
     std::map<ui::AniGif*, int> anigifFrames;  // the frame each animated view showed
+    std::map<std::string, ui::ControlArray<ui::WebBrowser>> webs;
 };
 
 struct DumpedScreen {

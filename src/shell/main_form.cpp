@@ -1,5 +1,6 @@
 #include "shell/main_form.h"
 
+#include "core/adviews.h"
 #include "core/client.h"
 
 namespace zorvan {
@@ -39,6 +40,7 @@ void BuildMainForm(Client& c) {
         f.add(*v, v == &f.bombPlayer ? "bombPlayer" : "ucAniGIF1", &f.Pic1);
         v->attach(&c.os.loop, c.os.downloads, [&c](const std::function<void()>& fn) { RunGuarded(c, fn); });
     }
+    BuildAdViews(c);
     // The room name is drawn on its plate imgLocation, which the table controls add later.
     f.Location.ZOrder(0);
     SizeDesignPictures(c);

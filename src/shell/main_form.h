@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "ui/anigif.h"
+#include "ui/webbrowser.h"
 #include "ui/controls.h"
 
 namespace zorvan {
@@ -58,6 +59,10 @@ struct MainForm : ui::Form {
     std::unique_ptr<platform::Timer> tmrJiePai;            // the deal animation
     ui::AniGif bombPlayer;                                 // the red-five animation (trick play)
     ui::AniGif ucAniGIF1;                                  // a second view, never loaded
+    // The operator's pages (src/core/adviews): the login result's page at Bird, and the page of
+    // the random-seat display.
+    ui::Image Bird;
+    ui::WebBrowser WebBrowser1, WebBrowser2;
 
     // Timers of the main window
     std::unique_ptr<platform::Timer> TimerBong, TimerKeepAlive, TimerChat, TimerMusic, TimerShuffle;

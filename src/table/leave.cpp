@@ -1,5 +1,6 @@
 #include "table/leave.h"
 
+#include "core/adviews.h"
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/packets.h"
@@ -172,7 +173,7 @@ void SendLeavePacket(Client& c) {
     // The wait lets the packet leave; a table that ends meanwhile is not touched afterwards.
     if (!WaitMs(c, c.leave.g_Reconnected ? 800 : 400)) return;
     StopRandomSeatDisplay(c);
-    c.login.WebBrowser2.Visible = false;
+    HideSeatAdPage(c);
 }
 
 bool LeaveTable(Client& c) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/adviews.h"
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/pump.h"
@@ -163,7 +164,7 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
     // 1. A player sitting down ends the random-seat display.
     if ((f.TimerShuffle && f.TimerShuffle->enabled()) || f.LblShuffle.Visible || c.table.g_ShufflePending)
         StopRandomSeatDisplay(c);
-    c.login.WebBrowser2.Visible = false;
+    HideSeatAdPage(c);
     c.table.g_TableClosed = false;
     c.round.g_RoundCount = 0;
     // Read the account and count this info packet; learn the own seat on first sight.
@@ -248,7 +249,7 @@ void HandlePlayerLeft(Client& c, const Packet& p) {
     auto& f = c.main;
     auto& s = c.seats;
     StopRandomSeatDisplay(c);
-    c.login.WebBrowser2.Visible = false;
+    HideSeatAdPage(c);
     // The first name byte comes increased by one when byte 8 is 1.
     std::string name;
     int first = U8(p, 16);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/adviews.h"
 #include "core/client.h"
 #include "core/packets.h"
 #include "core/pump.h"
@@ -193,9 +194,8 @@ void StartRandomSeatDisplay(Client& c) {
         f.TimerShuffle->setInterval(300);
         f.TimerShuffle->setEnabled(true);
     }
-    c.login.WebBrowser2.url = c.login.g_AdPage;
-    c.login.WebBrowser2.Visible = true;
     c.table.g_ShuffleShown = true;
+    ShowSeatAdPage(c);
     c.table.g_ShufflePending = false;
 }
 
@@ -203,7 +203,7 @@ void StopRandomSeatDisplay(Client& c) {
     if (c.main.TimerShuffle) c.main.TimerShuffle->setEnabled(false);
     c.main.ImgShuffle.Visible = false;
     c.main.LblShuffle.Visible = false;
-    c.login.WebBrowser2.Visible = false;
+    HideSeatAdPage(c);
     c.table.g_ShufflePending = false;
     c.table.g_ShuffleShown = false;
 }
@@ -231,9 +231,8 @@ void HandleTableAnnounce(Client& c, const Packet& p) {
                 f.ImgShuffle.Top = f.Number.Top + 2;
                 f.LblShuffle.Left = f.ImgShuffle.Left;
                 f.LblShuffle.Top = f.ImgShuffle.Top + 6;
-                auto& web = c.login.WebBrowser2;
-                web.Left = f.ImgShuffle.Left;
-                web.Top = f.ImgShuffle.Top + f.ImgShuffle.Height;
+                f.WebBrowser2.Move(f.ImgShuffle.Left, f.ImgShuffle.Top + f.ImgShuffle.Height, f.ImgShuffle.Width,
+                                   2 * f.ImgShuffle.Height);
                 c.table.g_ShufflePending = true;
                 if (U8(p, 13) == 1) StartRandomSeatDisplay(c);
             }

@@ -12,6 +12,7 @@ const char* TypeName(ControlType t) {
         case ControlType::TextBox: return "text";
         case ControlType::PictureBox: return "picture";
         case ControlType::AniGif: return "anigif";
+        case ControlType::WebBrowser: return "web";
     }
     return "control";
 }

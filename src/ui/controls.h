@@ -124,7 +124,7 @@ struct MouseEvent {
     double x = 0, y = 0;  // in the control's container units, relative to the control
 };
 
-enum class ControlType { Image, Label, ListBox, TextBox, PictureBox, AniGif };
+enum class ControlType { Image, Label, ListBox, TextBox, PictureBox, AniGif, WebBrowser };
 
 const char* TypeName(ControlType t);
 

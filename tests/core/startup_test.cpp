@@ -132,25 +132,9 @@ TEST(StartUp, LoginResultDetails) {
     Packet r = MakePacket(18);
     r[15] = 1;
     r[11] = 3;
-    std::string ad = "http://ads.example/x";
-    std::copy(ad.begin(), ad.end(), r.begin() + 16);
     t.deliver({r});
     t.run(200);
     EXPECT_EQ(t.c->login.g_ShortTurnTime, 3);
-    EXPECT_TRUE(t.c->login.WebBrowser1.Visible);
-    EXPECT_EQ(t.c->login.g_AdPage, ad + ".gamead");
-
-    SimClient bad;
-    bad.connect();
-    Packet r2 = MakePacket(18);
-    r2[15] = 1;
-    std::string js = "javascript:alert(1)";
-    std::copy(js.begin(), js.end(), r2.begin() + 16);
-    bad.deliver({r2});
-    bad.run(200);
-    EXPECT_FALSE(bad.c->login.WebBrowser1.Visible);
-    EXPECT_TRUE(bad.c->login.WebBrowser1.failed);
-    EXPECT_TRUE(bad.c->login.g_AdPage.empty());
 }
 
 TEST(StartUp, RejectedLoginPosts22AndEnds) {

@@ -142,6 +142,12 @@ TEST(ServerProgram, BadOptionsAndPortInUseFailClearly) {
     EXPECT_NE(ReadAll(unknown.err, 3000).find("unknown option"), std::string::npos);
     EXPECT_EQ(Exit(unknown), 2);
 
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "http://a b/"}) {
+        Process page = Start({"--ad-page", address});
+        EXPECT_NE(ReadAll(page.err, 3000).find("--ad-page needs an http or https address"), std::string::npos) << address;
+        EXPECT_EQ(Exit(page), 2) << address;
+    }
+
     Process first = Start({"--port", "0"});
     const int port = PortOf(ReadAll(first.out, 5000, "\n"));
     ASSERT_GT(port, 0);
@@ -150,6 +156,24 @@ TEST(ServerProgram, BadOptionsAndPortInUseFailClearly) {
     EXPECT_EQ(Exit(second), 3);
     kill(first.pid, SIGTERM);
     EXPECT_EQ(Exit(first), 0);
+}
+
+TEST(ServerProgram, LoginResultCarriesTheAdPage) {
+    const std::string page = "http://127.0.0.1:8123/welcome";
+    Process server = Start({"--port", "0", "--ad-page", page}, true);
+    const int port = PortOf(ReadAll(server.out, 5000, "\n"));
+    ASSERT_GT(port, 0);
+    const int fd = Connect(port);
+    std::vector<std::uint8_t> inbox;
+    const Packet login = Login("reader");
+    SendAll(fd, login.data(), login.size());
+    Packet reply{};
+    ASSERT_TRUE(AwaitCommand(fd, 18, 5000, inbox, &reply));
+    EXPECT_EQ(reply[15], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&reply[16])), page);
+    close(fd);
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(Exit(server), 0);
 }
 
 TEST(ServerProgram, GarbageFromOneClientLeavesTheOtherTablesPlaying) {

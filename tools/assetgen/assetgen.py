@@ -1151,6 +1151,31 @@ def write_names_header(names, path):
         f.write(text)
 
 
+def welcome_banner(w=236, h=60):
+    """The local table's welcome page (scripts/play): a strip of felt with a fan of cards and the
+    greeting, drawn for the page view on the table (240 x 120)."""
+    img = felt(w * SS, h * SS, (40, 130, 70), (10, 60, 30), (30, 100, 55), "").convert("RGBA")
+    d = ImageDraw.Draw(img)
+    cw, ch = 20 * SS, 27 * SS
+    for i in range(4):
+        x, y = SS * 6 + i * SS * 9, SS * 8 + abs(i - 1.5) * SS * 2
+        d.rounded_rectangle([x, y, x + cw, y + ch], SS * 3, fill=(250, 250, 245), outline=(60, 60, 60), width=SS)
+        mark = ("♠", "♥", "♣", "♦")[i]
+        colour = BLACK if mark in "♠♣" else RED
+        draw_text_centered(d, (x, y, x + cw, y + ch * 0.8), mark, font(SANS_BOLD, ch * 0.5), colour)
+    f = fit_font(d, "欢迎来到Zorvan", CJK_FONT, h * SS * 0.42, w * SS * 0.58)
+    draw_text_centered(d, (w * SS * 0.38, 0, w * SS, h * SS), "欢迎来到Zorvan", f, GOLD,
+                       stroke=SS * 2, stroke_fill=(60, 30, 10))
+    return downsample(img, w, h).convert("RGB")
+
+
+def write_web_pictures(out):
+    """Pictures of the local table's welcome page (assets/web), served from loopback."""
+    web_dir = os.path.join(out, "web")
+    os.makedirs(web_dir, exist_ok=True)
+    welcome_banner().save(os.path.join(web_dir, "welcome.png"), format="PNG", optimize=True)
+
+
 def contact_sheet(items, path, cols, cell_w, cell_h, bg=(30, 90, 50)):
     rows = (len(items) + cols - 1) // cols
     sheet = Image.new("RGB", (cols * cell_w, rows * (cell_h + 14)), bg)
@@ -1210,6 +1235,7 @@ def main(argv):
     for size in ICON_SIZES:
         app_icon(size).save(os.path.join(icon_dir, f"zorvan-{size}.png"), optimize=True)
     write_names_header(sorted(named), os.path.join(inc_dir, "asset_names.h"))
+    write_web_pictures(args.out)
     print(f"wrote {len(gifs)} resources to {gif_dir} and {len(named)} pictures to {named_dir}")
 
     if not args.no_sheet:
