@@ -31,7 +31,7 @@ void OnSignal(int) { g_stop = 1; }
 
 const char* kUsage =
     "usage: zorvan-server [--port N] [--listen ADDR] [--bots N] [--seed S] [--turn-seconds T]\n"
-    "                     [--fast] [--trace] [--threes]\n"
+    "                     [--fast] [--trace] [--threes] [--props]\n"
     "  --port N          TCP port (default 5000; 0 picks a free one, printed on standard output)\n"
     "  --listen ADDR     IPv4 address to listen on (default 127.0.0.1)\n"
     "  --bots N          bots filling empty seats, 0-4 (4: one table of bots plays on its own)\n"
@@ -39,7 +39,8 @@ const char* kUsage =
     "  --turn-seconds T  play countdown in seconds, 2-99 (default 20)\n"
     "  --fast            shorten every server-side wait (tests)\n"
     "  --trace           log every packet in hex\n"
-    "  --threes          the 3s of the trump suit and its colour partner are trumps\n";
+    "  --threes          the 3s of the trump suit and its colour partner are trumps\n"
+    "  --props           the tables play with props: box prizes (command 46) before each round end\n";
 
 [[noreturn]] void Fail(const std::string& message, int status) {
     std::cerr << "zorvan-server: " << message << "\n";
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
         } else if (a == "--fast") opt.fast = true;
         else if (a == "--trace") trace = true;
         else if (a == "--threes") opt.threes = true;
+        else if (a == "--props") opt.props = true;
         else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/window_socket.h"
+#include "plugin_host.h"
 #include "sdl_audio.h"
 
 class QSocketNotifier;
@@ -171,6 +172,7 @@ struct QtPlatform {
     QtResources resources;
     sdl::SdlAudio audio;
     QtDownloads downloads;
+    DlPluginHost plugins{[this] { return system.programDir(); }};
     platform::Platform os;
     // Stop listening, drop the connection, release the second-copy lock, then _exit(code).
     [[noreturn]] void endProgram(int code = 0);

@@ -92,6 +92,8 @@ void HandleDeal(Client& c, const Packet& p) {
     c.net.g_SettleHold = false;
     r.g_RoundDealt = 1;
     c.table.g_SeatShuffle = false;
+    // Both holds: a plug-in packet of the new round must go out, not wait for a round end.
+    c.net.g_HoldA.armed = false;
     c.net.g_HoldB.armed = false;
     r.g_SortAllowed = false;
     // Show the wealth multiplier while one is set, hide it otherwise.

@@ -1,6 +1,7 @@
 #include "shell/main_form.h"
 
 #include "core/client.h"
+#include "props/plugin.h"
 
 namespace zorvan {
 
@@ -34,6 +35,7 @@ void BuildMainForm(Client& c) {
     f.Chat.FontSize = 15.75;
     BuildShellControls(c);
     BuildTableControls(c);
+    BuildPropControls(c);
     // The animated views sit on the table; their ticks run guarded like every other timer.
     for (ui::AniGif* v : {&f.bombPlayer, &f.ucAniGIF1}) {
         f.add(*v, v == &f.bombPlayer ? "bombPlayer" : "ucAniGIF1", &f.Pic1);

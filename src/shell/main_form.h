@@ -58,6 +58,11 @@ struct MainForm : ui::Form {
     std::unique_ptr<platform::Timer> tmrJiePai;            // the deal animation
     ui::AniGif bombPlayer;                                 // the red-five animation (trick play)
     ui::AniGif ucAniGIF1;                                  // a second view, never loaded
+    // Props (src/props, registered by BuildPropControls): boxes and prizes, the prop label, the
+    // pictures of props flying between players, and their timers
+    ui::ControlArray<ui::Image> ImgProp, PropFly;
+    ui::Label LbProp;
+    std::unique_ptr<platform::Timer> TimerProp, TimerFly;
 
     // Timers of the main window
     std::unique_ptr<platform::Timer> TimerBong, TimerKeepAlive, TimerChat, TimerMusic, TimerShuffle;
