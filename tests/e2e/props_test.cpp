@@ -67,6 +67,12 @@ TEST(Props, WholeRoundCallsEveryMemberInOrderAndPlaysTheOwnBoxes) {
     EXPECT_EQ(rec.calls[0], "Initdll(carol,key,DLL,varar,1,7)");
     EXPECT_EQ(rec.calls[1], "GetBaoInfo()");
     EXPECT_EQ(PluginState(c), 2);
+    // Every member call is a line of the trace: name, arguments, state, result.
+    const auto& trace = pt.me->sim.system.traceLines;
+    EXPECT_NE(std::find(trace.begin(), trace.end(),
+                        "plugin Initdll(\"carol\",\"key\",\"DLL\",\"varar\",1,7) state=1 -> 1"),
+              trace.end());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "plugin GetBaoInfo() state=1 -> 1"), trace.end());
     EXPECT_TRUE(c.main.Bank.Visible);
     EXPECT_EQ(c.main.Bank.ToolTipText, "单击打开您的道具仓库");
     EXPECT_TRUE(std::any_of(rec.calls.begin(), rec.calls.end(),
