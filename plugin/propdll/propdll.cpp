@@ -41,8 +41,8 @@ constexpr const char kApplauseGift[] = "\xD2\xBB\xD5\xF3\xD5\xC6\xC9\xF9";  // �
 constexpr const char kYou[] = "\xC4\xE3";  // 你
 constexpr const char kGives[] = " \xCB\xCD\xB8\xF8 ";  //  送给 
 constexpr const char kSpace[] = " ";  //  
-constexpr const char kBank1[] = "\xB5\xC0\xBE\xDF\xB2\xD6\xBF\xE2\xA3\xBA" "F1 \xCF\xCA\xBB\xA8  F2 \xBC\xA6\xB5\xB0  F3 \xD2\xFB\xC1\xCF  F4 \xD5\xC6\xC9\xF9";  // 道具仓库：F1 鲜花  F2 鸡蛋  F3 饮料  F4 掌声
-constexpr const char kBank2[] = "\xB0\xB4\xBC\xFC\xD1\xA1\xBA\xC3\xB5\xC0\xBE\xDF\xA3\xAC\xD4\xD9\xB5\xA5\xBB\xF7\xCD\xE6\xBC\xD2\xCD\xB7\xCF\xF1\xCB\xCD\xB3\xF6\xA3\xA8" "F5 \xC8\xA1\xCF\xFB\xA3\xA9";  // 按键选好道具，再单击玩家头像送出（F5 取消）
+constexpr const char kBank1[] = "\xB5\xC0\xBE\xDF\xB2\xD6\xBF\xE2\xA3\xBA" "F2 \xCF\xCA\xBB\xA8  F3 \xBC\xA6\xB5\xB0  F4 \xD2\xFB\xC1\xCF  F5 \xD5\xC6\xC9\xF9";  // 道具仓库：F2 鲜花  F3 鸡蛋  F4 饮料  F5 掌声
+constexpr const char kBank2[] = "\xB0\xB4\xBC\xFC\xD1\xA1\xBA\xC3\xB5\xC0\xBE\xDF\xA3\xAC\xD4\xD9\xB5\xA5\xBB\xF7\xCD\xE6\xBC\xD2\xCD\xB7\xCF\xF1\xCB\xCD\xB3\xF6\xA3\xA8" "F6 \xC8\xA1\xCF\xFB\xA3\xA9";  // 按键选好道具，再单击玩家头像送出（F6 取消）
 constexpr const char kChosen[] = "\xD2\xD1\xD1\xA1\xD4\xF1\xA3\xBA";  // 已选择：
 constexpr const char kChosenTail[] = "\xA3\xAC\xB5\xA5\xBB\xF7\xCD\xE6\xBC\xD2\xCD\xB7\xCF\xF1\xCB\xCD\xB3\xF6";  // ，单击玩家头像送出
 constexpr const char kCancelled[] = "\xD2\xD1\xC8\xA1\xCF\xFB\xB5\xC0\xBE\xDF";  // 已取消道具
@@ -292,11 +292,12 @@ int32_t GetSendBuff(ZvSendItem* out) {
 
 int32_t rec_state(int32_t, int32_t) { return 0; }
 
+// F2..F5 choose a prop, F6 puts it back (F1 hides the table, so it chooses nothing).
 int32_t SetKeyDown(int32_t key) {
-    if (key >= 112 && key < 112 + kPropCount) {
-        g.selected = key - 111;
+    if (key >= 113 && key < 113 + kPropCount) {
+        g.selected = key - 112;
         Label(std::string(kChosen) + kProps[g.selected - 1].name + kChosenTail, 4);
-    } else if (key == 116) {
+    } else if (key == 117) {
         g.selected = 0;
         Label(kCancelled, 2);
     }

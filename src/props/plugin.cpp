@@ -48,7 +48,8 @@ F Member(const Client& c, F ZvPluginApi::*m) {
 }
 
 // Calls a member with errors ignored: a missing member, a negative result or an exception thrown
-// through the interface all come back as -1. Every call is a line of the trace.
+// through the interface all come back as -1. Every call is a line of the trace, except that the
+// members polled on every tick (CheckSendBuff, GetScoreInfo) log a run of "nothing" answers once.
 template <class Fn>
 int Call(Client& c, const char* name, const std::string& args, Fn&& fn) {
     int result = -1;
@@ -58,8 +59,12 @@ int Call(Client& c, const char* name, const std::string& args, Fn&& fn) {
         result = -1;
         Trace(c, std::string("plugin ") + name + " threw");
     }
-    Trace(c, std::string("plugin ") + name + "(" + args + ") state=" + std::to_string(c.props.g_PluginState) +
-                 " -> " + std::to_string(result));
+    const bool polled = std::strcmp(name, "CheckSendBuff") == 0 || std::strcmp(name, "GetScoreInfo") == 0;
+    int& last = name[0] == 'C' ? c.props.lastCheckResult : c.props.lastScoreResult;
+    if (!polled || result != 0 || last != 0)
+        Trace(c, std::string("plugin ") + name + "(" + args + ") state=" + std::to_string(c.props.g_PluginState) +
+                     " -> " + std::to_string(result));
+    if (polled) last = result;
     return result;
 }
 

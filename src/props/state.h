@@ -45,6 +45,7 @@ struct PropsState {
     bool scoreInfoIn = false;           // GetScoreInfo reported 1: the box game or the sheet follows
     std::int64_t settleSinceMs = 0;     // the round end that started the pending settlement
     BoxData box;
+    int lastCheckResult = -2, lastScoreResult = -2;  // the polled members' last answers (for the trace)
 
     // The box game.
     std::array<int, 4> choice{-1, -1, -1, -1};

@@ -11,6 +11,8 @@
 #include "records/boards.h"
 #include "records/settle.h"
 #include "sim/recording_plugin.h"
+#include "social/chat.h"
+#include "table/seats.h"
 #include "table/buttons.h"
 #include "table/leave.h"
 
@@ -210,6 +212,63 @@ TEST(Props, SilentScoreInformationSettlesAfterThirtySeconds) {
     EXPECT_EQ(pt.rec.calls.back(), "InitShowNext(0)");
     const auto& col = ScoreBoard(pt.c()).State[0].items;
     EXPECT_EQ(std::find(col.begin(), col.end(), "宝箱奖励 20 金币"), col.end()) << "empty prop results";
+}
+
+// The plug-in's outgoing items act on the table; items with short arrays or of unknown types do
+// nothing.
+TEST(Props, OutgoingItemsActOnTheTable) {
+    PropsTable pt;
+    ASSERT_TRUE(pt.Seated());
+    Client& c = pt.c();
+    auto& rec = pt.rec;
+    using Item = sim::RecordingPlugin::Item;
+    auto push = [&](Item it) { rec.items.push_back(std::move(it)); };
+    Item text{0, "道具消息", {}, {}, {}, {}};
+    push(text);
+    push(Item{1, "不显示", {}, {}, {100, 20, 300}, {}});  // three of the four places: ignored
+    push(Item{1, "送你一朵花", {}, {}, {200, 30, 400, 500}, {100, 3, 12, 255, 2}});
+    pt.t.Run(120);
+    EXPECT_EQ(c.main.Sysmsg[1].items.back(), "道具消息");
+    EXPECT_TRUE(c.main.LbProp.Visible);
+    EXPECT_EQ(c.main.LbProp.Caption, "送你一朵花");
+    EXPECT_EQ(c.main.LbProp.ForeColor, (ui::Rgb{255, 0, 0}));
+    pt.t.Run(400);  // three ticks of 100 ms: the timed label goes
+    EXPECT_FALSE(c.main.LbProp.Visible);
+    EXPECT_EQ(c.main.LbProp.Caption, "");
+
+    push(Item{3, "2", {}, {}, {}, {}});
+    push(Item{5, "3", {}, {}, {}, {}});
+    push(Item{9, "", {}, {}, {}, {}});
+    push(Item{6, "", {}, rec.boxPicture, {0, 7, 40, 40}, {}});  // position 7: no such avatar
+    push(Item{6, "", {}, rec.boxPicture, {0, 2}, {}});           // short: ignored
+    push(Item{6, "", {}, rec.boxPicture, {3, 0, 40, 40}, {4, 50, 200}});
+    pt.t.Run(200);
+    EXPECT_EQ(ReplyPrefix(c), "你对" + PositionName(c, 2) + "说 ：");
+    EXPECT_TRUE(PlayerCard(c).Visible);
+    ASSERT_TRUE(c.main.PropFly[0].Visible);
+    EXPECT_FALSE(c.main.PropFly[1].Visible);
+    pt.t.Run(600);
+    auto& fly = c.main.PropFly[0];
+    auto& own = c.main.Tou[0];
+    EXPECT_NEAR(fly.Left + fly.Width / 2, own.Left + own.Width / 2, 1) << "landed on the own avatar";
+    pt.t.Run(300);
+    EXPECT_FALSE(fly.Visible);
+    EXPECT_TRUE(rec.items.empty());
+}
+
+// Box data shorter than what the game reads: the boxes stay where they are, the sheet comes at once.
+TEST(Props, ShortBoxDataSettlesWithoutTheGame) {
+    PropsTable pt;
+    pt.rec.boxPos.resize(29);
+    pt.rec.propText[0] = kOwnPrize;
+    pt.rec.propCoins[0] = 20;
+    ASSERT_TRUE(pt.Seated());
+    pt.Ready();
+    ASSERT_TRUE(pt.RoundEnded());
+    ASSERT_TRUE(pt.Settled());
+    EXPECT_EQ(pt.rec.count("ShowGif"), 0u);
+    const auto& col = ScoreBoard(pt.c()).State[0].items;
+    EXPECT_NE(std::find(col.begin(), col.end(), "宝箱奖励 20 金币"), col.end()) << "the results still count";
 }
 
 // A plug-in whose every call fails, or throws, once it has started: the round still settles (after
