@@ -5,25 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/client.h"
 #include "core/packets.h"
-#include "core/startup.h"
-#include "sim/sim_platform.h"
+#include "fuzz/sim_world.h"
 
 namespace {
-constexpr const char* kLobby = "Quenlo山庄";
-
-struct World {
-    zorvan::sim::SimLoop loop;
-    zorvan::sim::SimDesktop desk;
-    zorvan::sim::SimPlatform sim{loop, desk};
-    std::unique_ptr<zorvan::Client> c;
-    World() {
-        sim.system.cmdline = "alice$key1$127.0.0.1$5000$一号房$0$$0$$$0$$$1$0";
-        desk.addRecorder(kLobby);
-        c = std::make_unique<zorvan::Client>(sim.os);
-        zorvan::StartUp(*c);
-        loop.runFor(300);
+// A client that logged in: the login result has been handled.
+struct World : zorvan::fuzz::SimWorld {
+    World() : SimWorld("alice$key1$127.0.0.1$5000$一号房$0$$0$$$0$$$1$0") {
         zorvan::Packet r{};
         r[3] = 18;
         r[15] = 1;
@@ -38,14 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         World w;
         // The input is the stream as the server sent it (a recorded round is a seed); it arrives
         // in segments of lengths from a fixed sequence, the pump running between them.
-        std::uint32_t cut = static_cast<std::uint32_t>(size) * 2654435761u;
-        for (std::size_t at = 0; at < size && !w.sim.ended;) {
-            cut = cut * 1103515245u + 12345u;
-            const std::size_t len = std::min<std::size_t>(size - at, 1 + (cut >> 16) % 700);
-            w.sim.socket.deliver(std::vector<std::uint8_t>(data + at, data + at + len));
-            w.loop.runFor(60 + (cut >> 8) % 200);
-            at += len;
-        }
+        zorvan::fuzz::FeedInSegments(w.sim, w.loop, data, size, 700, 60, 200);
         w.loop.runFor(2000);
     } catch (const zorvan::platform::ProgramEnded&) {
     }

@@ -146,7 +146,7 @@ void Server::Reconnect(int conn, const Packet& p) {
         const int seat = t->SeatOfAccount(account);
         if (seat < 0 || t->Dissolved()) continue;
         t->SetNow(now_);
-        if (!t->Reconnect(seat, conn, key)) break;
+        if (!t->Reconnect(seat, conn, key, Get16BE(p, 260))) break;
         for (auto& [other, c] : conns_)
             if (other != conn && c.table == id && c.seat == seat) {
                 c.table = c.seat = -1;

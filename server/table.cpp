@@ -164,7 +164,25 @@ void Table::Send(int seat, Packet p) {
         if (s.queue.size() < 4096) s.queue.push_back(p);
         return;
     }
-    if (s.conn >= 0) sink_.send(s.conn, p);
+    if (s.conn >= 0) Deliver(s, p);
+}
+
+namespace {
+constexpr std::size_t kKeptForResend = 256;
+constexpr int kBetweenRoundsDropSeconds = 10;
+std::uint16_t SequenceOf(const Packet& p) { return Get16BE(p, 260); }
+// A plug-in packet whose length marker says it fills all 272 bytes keeps its own last bytes.
+bool FillsWholePacket(const Packet& p) { return p[3] == 19 && Get32BE(p, 236) == 272; }
+}  // namespace
+
+void Table::Deliver(SeatState& s, Packet p) {
+    if (!FillsWholePacket(p)) {
+        if (++s.sentSeq == 0) s.sentSeq = 1;  // 0 is the echo of a client that handled none
+        Put16BE(p, 260, s.sentSeq);
+        s.sentRecently.push_back(p);
+        if (s.sentRecently.size() > kKeptForResend) s.sentRecently.pop_front();
+    }
+    sink_.send(s.conn, p);
 }
 
 void Table::SendAll(const Packet& p) {
@@ -546,7 +564,7 @@ void Table::GiveBottom(int seat) {
     auto& hand = seats_[seat].hand;
     hand.insert(hand.end(), bottom_.begin(), bottom_.end());
     bottom_.clear();
-    deadline_ = now_ + Wait((opt_.burySeconds + 3) * 1000);
+    deadline_ = now_ + Wait((opt_.burySeconds + opt_.graceSeconds) * 1000);
     Log(Name(seat) + " takes the bottom");
     ScheduleBots();
 }
@@ -584,7 +602,7 @@ void Table::NextCounterTurn() {
     SendAll(p);
     // The client's countdown passes for the player one second after it showed 0, and the pass
     // travels through its send queue: leave room for it, so that a pass is never late.
-    deadline_ = now_ + Wait((opt_.counterSeconds + 3) * 1000);
+    deadline_ = now_ + Wait((opt_.counterSeconds + opt_.graceSeconds) * 1000);
     ScheduleBots();
 }
 
@@ -623,7 +641,7 @@ void Table::StartPlay() {
     p[15] = 1;
     p[215] = static_cast<std::uint8_t>(opt_.turnSeconds);
     SendAll(p);
-    deadline_ = now_ + Wait((opt_.turnSeconds + 3) * 1000);
+    deadline_ = now_ + Wait((opt_.turnSeconds + opt_.graceSeconds) * 1000);
     Log(Name(leader_) + " leads the first trick");
     ScheduleBots();
 }
@@ -744,7 +762,7 @@ void Table::OnPlay(int seat, const Cards& cards) {
     turn_ = (seat + 1) % 4;
     msg[8] = static_cast<std::uint8_t>(seatBit(turn_));
     SendAll(msg);
-    deadline_ = now_ + Wait((opt_.turnSeconds + 3) * 1000);
+    deadline_ = now_ + Wait((opt_.turnSeconds + opt_.graceSeconds) * 1000);
     ScheduleBots();
 }
 
@@ -788,7 +806,7 @@ void Table::FinishTrick(Packet& msg) {
     lead_ = LeadRecord{};
     leadCards_.clear();
     best_ = -1;
-    deadline_ = now_ + Wait((opt_.turnSeconds + 3) * 1000);
+    deadline_ = now_ + Wait((opt_.turnSeconds + opt_.graceSeconds) * 1000);
     ScheduleBots();
 }
 
@@ -951,17 +969,27 @@ void Table::Dropped(int seat) {
     SeatState& s = seats_[seat];
     if (!s.occupied() || s.bot()) return;
     ++s.profile->drops;
-    if (phase_ == Phase::Waiting) {
+    // Before the table's first round a dropped seat is free again. Between rounds it is held for a
+    // moment: the client may not have seen the round end yet, and then it reconnects.
+    if (phase_ == Phase::Waiting && firstRound_) {
         Leave(seat, true);
         return;
     }
     s.dropped = true;
     s.conn = -1;
-    s.dropDeadline = now_ + Wait(opt_.dropSeconds * 1000);
+    // Between rounds only briefly: a client that saw the round end does not come back.
+    s.dropDeadline = now_ + Wait((phase_ == Phase::Waiting ? kBetweenRoundsDropSeconds : opt_.dropSeconds) * 1000);
+    // The taker's bury countdown stands still while it is away, as its client's does: burying for
+    // it meanwhile would leave the client holding cards that are in the bottom, since nothing
+    // tells a client which cards were buried for it.
+    if (phase_ == Phase::Burying && seat == taker_ && deadline_ >= 0) {
+        buryLeft_ = std::max<std::int64_t>(0, deadline_ - now_);
+        deadline_ = -1;
+    }
     Log(Name(seat) + " lost its connection; seat held");
 }
 
-bool Table::Reconnect(int seat, int conn, std::uint32_t key) {
+bool Table::Reconnect(int seat, int conn, std::uint32_t key, std::uint16_t echoed) {
     SeatState& s = seats_[seat];
     if (!s.occupied() || s.bot() || key != s.resumeKey) return false;
     s.conn = conn;
@@ -970,8 +998,22 @@ bool Table::Reconnect(int seat, int conn, std::uint32_t key) {
     ok[6] = static_cast<std::uint8_t>(seatBit(seat));
     ok[15] = 1;
     sink_.send(conn, ok);
+    if (phase_ == Phase::Burying && seat == taker_ && deadline_ < 0) deadline_ = now_ + buryLeft_;
+    // What followed the last packet the client handled. An echo just before the oldest kept packet
+    // resends them all; an echo of 0 (a client that echoes nothing) or one that is not among them
+    // resends nothing.
+    const auto& kept = s.sentRecently;
+    auto from = kept.end();
+    if (echoed != 0) {
+        from = std::find_if(kept.begin(), kept.end(), [&](const Packet& p) { return SequenceOf(p) == echoed; });
+        if (from != kept.end()) ++from;
+        else if (!kept.empty() && static_cast<std::uint16_t>(SequenceOf(kept.front()) - 1) == echoed) from = kept.begin();
+    }
+    const std::vector<Packet> resend(from, kept.end());
+    for (const Packet& p : resend) sink_.send(conn, p);
+    if (!resend.empty()) Log(Name(seat) + ": " + std::to_string(resend.size()) + " packet(s) the link lost sent again");
     while (!s.queue.empty()) {
-        sink_.send(conn, s.queue.front());
+        Deliver(s, s.queue.front());
         s.queue.pop_front();
     }
     Log(Name(seat) + " reconnected");

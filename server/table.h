@@ -34,6 +34,9 @@ struct Options {
     int maxCounters = 2;
     int stake = 100;
     int dropSeconds = 70;
+    // Added to a player's countdown before the server acts for it: the network's delay and the
+    // client's own pauses (the deal and bottom animations) before its clock starts.
+    int graceSeconds = 3;
 };
 
 // What the server keeps about an account for the life of the process.
@@ -94,8 +97,10 @@ public:
 
     void Receive(int seat, const Packet& p);
     void Dropped(int seat);                 // the connection went away without leaving
-    // A reconnect: true (and the queued packets sent after command 29) when the key matches.
-    bool Reconnect(int seat, int conn, std::uint32_t key);
+    // A reconnect: true when the key matches. Command 29 is sent, then what the broken link may
+    // have lost (every packet after the one whose sequence number the client echoes back in
+    // `echoed`), then the packets queued while the seat was away.
+    bool Reconnect(int seat, int conn, std::uint32_t key, std::uint16_t echoed);
     void Advance(std::int64_t now);         // runs everything due up to `now`
     std::int64_t NextWake() const;          // earliest due time, or INT64_MAX
     void SetNow(std::int64_t now) { now_ = now; }
@@ -110,6 +115,11 @@ private:
         bool dropped = false;
         std::int64_t dropDeadline = 0;
         std::deque<Packet> queue;
+        // Every packet handed to the connection carries a sequence number in its echo bytes
+        // (260-261), which the client writes back; the last ones are kept to be sent again after
+        // a reconnect, since a link that breaks loses what was still under way.
+        std::uint16_t sentSeq = 0;
+        std::deque<Packet> sentRecently;
         bool ready = false;
         std::uint32_t resumeKey = 0;
         int order = 0;           // when it sat down
@@ -125,6 +135,7 @@ private:
 
     // Output.
     void Send(int seat, Packet p);
+    void Deliver(SeatState& s, Packet p);  // numbers, keeps and writes one packet to s's connection
     void SendAll(const Packet& p);
     void Log(const std::string& line);
     std::string Name(int seat) const;
@@ -169,6 +180,7 @@ private:
     bool dissolved_ = false;
     std::int64_t now_ = 0;
     std::int64_t deadline_ = -1;  // the phase's own time-out
+    std::int64_t buryLeft_ = 0;  // of the bury countdown, while the taker is away
 
     // Table state kept between rounds.
     std::array<int, 2> levels_{2, 2};

@@ -36,6 +36,12 @@ inline void Put16BE(Packet& p, std::size_t off, std::uint16_t v) {
 inline std::uint32_t Get32LE(const Packet& p, std::size_t off) {
     return p[off] | (p[off + 1] << 8) | (p[off + 2] << 16) | (std::uint32_t{p[off + 3]} << 24);
 }
+inline std::uint32_t Get32BE(const Packet& p, std::size_t off) {
+    return (std::uint32_t{p[off]} << 24) | (p[off + 1] << 16) | (p[off + 2] << 8) | p[off + 3];
+}
+inline std::uint16_t Get16BE(const Packet& p, std::size_t off) {
+    return static_cast<std::uint16_t>(p[off] << 8 | p[off + 1]);
+}
 
 // UTF-8 text as GBK into [off, off + max), never splitting a two-byte character; the rest stays 0.
 inline void PutText(Packet& p, std::size_t off, std::size_t max, std::string_view utf8) {

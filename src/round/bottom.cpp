@@ -159,12 +159,12 @@ void HandleBottom(Client& c, const Packet& p) {
     c.pump.g_SecondTicks = 0;
     PlaceClockAtTaker(c, t);
     if (t != 0) {
-        // 12. Another seat buries.
+        // Another seat buries.
         if (MainWindowNormal(c))
             ShowTishi(c, text::LeftChars(PositionName(c, t), 14) + "正在埋底牌", "请等待.....");
         f.ImageZhuangJia.Visible = true;
     } else {
-        // 13. The own seat takes the bottom: slots after the hand, raised.
+        // The own seat takes the bottom: slots after the hand, raised.
         r.g_MustBury = true;
         r.g_IAmBurying = true;
         f.ImageZhuangJia.Visible = true;

@@ -60,6 +60,24 @@ void ExpectEveryCardBackOnce(const server::RoundRecord& r) {
     EXPECT_EQ(back, dealt) << "a card was lost or came back twice";
 }
 
+// The server never had to refuse what a client sent or correct its hand: a client whose hand
+// drifted from the server's (a card lost, a bury made for it unseen) shows up here.
+void ExpectNothingOverruled(const std::vector<std::string>& log) {
+    for (const auto& line : log)
+        for (const char* sign : {"refused", "out of turn", "does not hold", "malformed"})
+            EXPECT_EQ(line.find(sign), std::string::npos) << line;
+}
+
+// Four clients share one loop here, and a client's handler that waits (the deal and bottom
+// animations) holds the others' handlers until it returns, so their clocks start late, by up
+// to a quarter of a minute. The server gives them that time before it acts for them.
+server::Options TableOptions(std::uint64_t seed) {
+    server::Options o;
+    o.seed = seed;
+    o.graceSeconds = 30;
+    return o;
+}
+
 int SoakRounds() {
     const char* soak = std::getenv("ZORVAN_SOAK");
     if (const char* n = std::getenv("ZORVAN_SOAK_ROUNDS")) return std::atoi(n);
@@ -92,8 +110,7 @@ void WriteFuzzSeeds(const std::string& dir, const LocalClient& p) {
 
 TEST(LocalTableSoak, FourClientsPlayRoundAfterRoundAndNothingIsLost) {
     const int rounds = SoakRounds();
-    server::Options o;
-    o.seed = 2026;
+    server::Options o = TableOptions(2026);
     std::vector<server::RoundRecord> records;
     LocalTable t(o, [&](const server::RoundRecord& r) { records.push_back(r); });
     const auto players = SeatFourAndReady(t, {"ann", "ben", "cat", "dan"});
@@ -136,40 +153,57 @@ TEST(LocalTableSoak, FourClientsPlayRoundAfterRoundAndNothingIsLost) {
             ASSERT_FALSE(ini.GetIniSection(RoundSection(n)).empty()) << "round " << n << " is not in the record";
     }
     if (const char* dir = std::getenv("ZORVAN_WRITE_SEEDS")) WriteFuzzSeeds(dir, *players[0]);
-    for (const auto& line : t.log) {
-        EXPECT_EQ(line.find("refused"), std::string::npos) << line;
-        EXPECT_EQ(line.find("out of turn"), std::string::npos) << line;
-    }
+    ExpectNothingOverruled(t.log);
     EXPECT_EQ(t.ended, 0);
 }
 
-// The link of one of the four clients dies at random moments of the rounds (200 times in CI): each
-// time the client reconnects silently, the round goes on, and the server never has to refuse a
+// The link of one of the four clients dies at random moments of the rounds (200 times in CI), every
+// other time inside a packet from the server: each time the client reconnects silently, the round goes on, and the server never has to refuse a
 // play or play a turn the client made.
 TEST(LocalTableFaults, LinksDroppedAtRandomMomentsResumeAndNoPlayIsLost) {
     const int drops = std::getenv("ZORVAN_SOAK") && std::string(std::getenv("ZORVAN_SOAK")) == "1" ? 2000 : 200;
-    server::Options o;
-    o.seed = 77;
+    server::Options o = TableOptions(77);
     std::vector<server::RoundRecord> records;
     LocalTable t(o, [&](const server::RoundRecord& r) { records.push_back(r); });
     const auto players = SeatFourAndReady(t, {"amy", "bo", "cy", "di"});
     ASSERT_FALSE(HasFailure());
     std::mt19937 rng(4242);
-    int cut = 0;
+    int cut = 0, midPacket = 0;
     for (int drop = 0; drop < drops; ++drop) {
         SCOPED_TRACE("drop " + std::to_string(drop));
-        // Play on for a random stretch, then cut one link while a round is under way.
+        // Play on for a random stretch and on until a round is under way, then cut the victim's
+        // link. (A link lost after the client saw the round end is not reconnected.)
+        LocalClient& victim = *players[std::uniform_int_distribution<int>(0, 3)(rng)];
         const std::int64_t stretch = std::uniform_int_distribution<int>(200, 8000)(rng);
-        const std::int64_t until = t.loop.nowMs() + stretch;
-        while (t.loop.nowMs() < until) {
+        const std::int64_t until = t.loop.nowMs() + stretch, latest = until + 60'000;
+        const auto underWay = [&] {
+            return victim.c->round.g_GameInProgress && victim.c->login.g_Online &&
+                   t.server().tables().begin()->second->InRound();
+        };
+        while (t.loop.nowMs() < until || (t.loop.nowMs() < latest && !underWay())) {
             PlayDueTurns(players);
             t.Run(100);
         }
-        LocalClient& victim = *players[std::uniform_int_distribution<int>(0, 3)(rng)];
-        if (!victim.c->round.g_GameInProgress || !victim.c->login.g_Online) continue;
+        if (!underWay()) continue;
         ++cut;
+        if (drop % 2) {
+            // Mid-packet: the next packet from the server arrives only in part, and nothing after
+            // it, before the link dies.
+            bool cutDone = false;
+            const int keep = std::uniform_int_distribution<int>(1, static_cast<int>(kPacketSize) - 1)(rng);
+            victim.toClient = [&victim, &cutDone, keep](const Packet& p) {
+                if (!cutDone) victim.sim.socket.deliver(std::vector<std::uint8_t>(p.begin(), p.begin() + keep));
+                cutDone = true;
+            };
+            for (const std::int64_t end = t.loop.nowMs() + 3000; !cutDone && t.loop.nowMs() < end;) {
+                PlayDueTurns(players);
+                t.Run(50);
+            }
+            ++midPacket;
+        }
         t.server().Closed(victim.conn);
         victim.sim.socket.farClose();
+        victim.toClient = nullptr;
         // The player may act while the link is down: the play waits in the queue for the reconnect.
         t.Run(std::uniform_int_distribution<int>(0, 2500)(rng));
         PlayDueTurns({&victim});
@@ -179,11 +213,13 @@ TEST(LocalTableFaults, LinksDroppedAtRandomMomentsResumeAndNoPlayIsLost) {
     }
     for (const auto& r : records) ExpectEveryCardBackOnce(r);
     EXPECT_GT(cut, drops / 2) << "most cuts fall inside a round";
+    EXPECT_GT(midPacket, cut / 3) << "a good share of the cuts fall inside a packet";
+    EXPECT_GT(std::count_if(t.log.begin(), t.log.end(),
+                            [](const std::string& l) { return l.find("the link lost sent again") != std::string::npos; }),
+              midPacket / 2)
+        << "the packets a cut link lost were sent again";
     EXPECT_GT(records.size(), 2u);
-    for (const auto& line : t.log) {
-        EXPECT_EQ(line.find("refused"), std::string::npos) << line;
-        EXPECT_EQ(line.find("out of turn"), std::string::npos) << line;
-    }
+    ExpectNothingOverruled(t.log);
 }
 
 // A slow network (every packet up to 5 s late) and a bursty one (packets held back and released
@@ -192,8 +228,7 @@ TEST(LocalTableFaults, SlowAndBurstyNetworksStillFinishTheRound) {
     enum Kind { kSlow, kBursty };
     for (Kind kind : {kSlow, kBursty}) {
         SCOPED_TRACE(kind == kSlow ? "slow" : "bursty");
-        server::Options o;
-        o.seed = 91;
+        server::Options o = TableOptions(91);
         std::vector<server::RoundRecord> records;
         LocalTable t(o, [&](const server::RoundRecord& r) { records.push_back(r); });
         std::mt19937 rng(kind);
@@ -224,7 +259,7 @@ TEST(LocalTableFaults, SlowAndBurstyNetworksStillFinishTheRound) {
             ASSERT_EQ(t.ended, 0);
         }
         for (const auto& r : records) ExpectEveryCardBackOnce(r);
-        for (const auto& line : t.log) EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+        ExpectNothingOverruled(t.log);
     }
 }
 

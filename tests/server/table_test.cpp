@@ -46,6 +46,21 @@ struct Net {
         wire::PutRaw(p, 32, 16, "key");
         Send(conn, p);
     }
+    // Lets virtual time run for `ms` with nothing received.
+    void Idle(std::int64_t ms) {
+        now += ms;
+        server.Advance(now);
+        Drain();
+    }
+    // A reconnect of `account` on a new connection, with the resume key and the echo bytes.
+    void Reconnect(int conn, const std::string& account, std::uint32_t key, std::uint16_t echo = 0) {
+        server.Connected(conn);
+        Packet re = Make(28);
+        wire::PutRaw(re, 16, 16, account);
+        wire::Put32LE(re, 268, key);
+        wire::Put16BE(re, 260, echo);
+        Send(conn, re);
+    }
     void Ready(int conn) {
         Packet p = Make(16);
         p[15] = 1;
@@ -196,18 +211,10 @@ TEST(ServerTable, DroppedSeatIsPlayedForAndResumesWithItsQueue) {
     net.inbox[1].clear();
     net.server.Closed(1);
     // Let the table play on for a while, within the seat's hold (70 s, a twentieth with --fast).
-    net.now += 2000;
-    net.server.Advance(net.now);
-    net.Drain();
-    net.server.Connected(2);
-    Packet re = Make(28);
-    wire::PutRaw(re, 16, 16, "carol");
-    wire::Put32LE(re, 268, key + 1);
-    net.Send(2, re);
+    net.Idle(2000);
+    net.Reconnect(2, "carol", key + 1);
     EXPECT_EQ(net.AwaitCmd(2, 29)[15], 0);
-    net.server.Connected(3);
-    wire::Put32LE(re, 268, key);
-    net.Send(3, re);
+    net.Reconnect(3, "carol", key);
     ASSERT_FALSE(net.inbox[3].empty());
     EXPECT_EQ(net.inbox[3].front()[3], 29);
     EXPECT_EQ(net.inbox[3].front()[15], 1);
@@ -219,6 +226,42 @@ TEST(ServerTable, DroppedSeatIsPlayedForAndResumesWithItsQueue) {
     EXPECT_EQ(std::count(cmds.begin(), cmds.end(), 3), 1);
     // The round goes on and reaches its end for the resumed seat.
     EXPECT_EQ(net.AwaitCmd(3, 9)[3], 9);
+}
+
+// A link that breaks loses what was under way. Every packet carries its number in the echo bytes,
+// the client writes back the number of the last one it handled, and the reconnect sends again
+// what followed it, before what was queued while the seat was away. An echo the server does not
+// know resends nothing; so does an echo of 0, which the other tests' reconnects carry.
+TEST(ServerTable, ReconnectSendsAgainWhatTheBrokenLinkLost) {
+    for (bool known : {true, false}) {
+        SCOPED_TRACE(known ? "known echo" : "unknown echo");
+        Options o;
+        o.bots = 3;
+        Net net(o);
+        net.Login(1, "carol");
+        net.Ready(1);
+        const Packet deal = net.AwaitCmd(1, 1);
+        while (net.inbox[1].size() < 3) net.Idle(100);
+        const std::vector<Packet> after(net.inbox[1].begin(), net.inbox[1].end());
+        ASSERT_GE(after.size(), 2u);
+        std::uint16_t seq = wire::Get16BE(deal, 260);
+        for (const Packet& p : after) EXPECT_EQ(wire::Get16BE(p, 260), ++seq) << "consecutive numbers";
+        // The client handled the deal and the first packet after it; the rest was lost.
+        net.server.Closed(1);
+        net.Idle(500);
+        net.Reconnect(2, "carol", wire::Get32LE(deal, 268),
+                      known ? wire::Get16BE(after[0], 260) : static_cast<std::uint16_t>(seq + 100));
+        const std::vector<Packet> resumed(net.inbox[2].begin(), net.inbox[2].end());
+        ASSERT_FALSE(resumed.empty());
+        EXPECT_EQ(resumed[0][3], 29);
+        const std::vector<Packet> lost(after.begin() + 1, after.end());
+        const std::size_t resent = known ? lost.size() : 0;
+        ASSERT_GE(resumed.size(), 1 + resent);
+        EXPECT_EQ(std::vector<Packet>(resumed.begin() + 1, resumed.begin() + 1 + static_cast<long>(resent)),
+                  std::vector<Packet>(lost.begin(), lost.begin() + static_cast<long>(resent)));
+        // Then the queue, numbered on from the last packet sent.
+        for (std::size_t i = 1 + resent; i < resumed.size(); ++i) EXPECT_EQ(wire::Get16BE(resumed[i], 260), ++seq);
+    }
 }
 
 TEST(ServerTable, LeavingBetweenRoundsAndDuringARound) {
