@@ -296,6 +296,17 @@ void PluginShutdown(Client& c, int how) {
 }
 
 void PluginShowGif(Client& c, bool on) { ZV_CALL(c, ShowGif, std::string("1,") + (on ? "1" : "0"), 1, on ? 1 : 0); }
+void PluginTableLeft(Client& c) {
+    auto& pr = c.props;
+    if (pr.settleState == 1) pr.settleState = 0;
+    pr.scoreInfoIn = false;
+    pr.exitAfterSettle = false;
+    c.settle.g_SettlePending = false;
+    if (pr.g_PluginState < 0) pr.g_PluginState = 0;
+    pr.tried = false;
+    HidePropControls(c);
+}
+
 void PluginFixBuffPos(Client& c) { ZV_CALL(c, FixBuffPos, ""); }
 void PluginSetBankState(Client& c, int state) { ZV_CALL(c, setbankstate, std::to_string(state), state); }
 void PluginSetKeyDown(Client& c, int keyCode) { ZV_CALL(c, SetKeyDown, std::to_string(keyCode), keyCode); }

@@ -17,6 +17,9 @@ void PluginRecState(Client& c, int code, bool on);  // rec_state
 // The pump's plug-in step: outgoing items, the pending round end (score information, or the 30 s
 // guard), the box countdown.
 void PollPlugin(Client& c);
+// The table is gone: a round end still waiting for the plug-in is dropped with it, and the next
+// table tries the plug-in again (also after it was missing or refused here).
+void PluginTableLeft(Client& c);
 // InitExit(how) and state 0; the table's prop controls go.
 void PluginShutdown(Client& c, int how);
 void PluginFixBuffPos(Client& c);                   // FixBuffPos: the props follow the window

@@ -271,6 +271,22 @@ TEST(Props, ShortBoxDataSettlesWithoutTheGame) {
     EXPECT_NE(std::find(col.begin(), col.end(), "宝箱奖励 20 金币"), col.end()) << "the results still count";
 }
 
+// Leaving while the round end waits for the plug-in: the kept round is dropped with the table, never
+// settled later, and the plug-in is shut down.
+TEST(Props, LeavingDropsTheWaitingRoundEnd) {
+    PropsTable pt;
+    pt.rec.scoreAfterPolls = -1;
+    ASSERT_TRUE(pt.Seated());
+    pt.Ready();
+    ASSERT_TRUE(pt.RoundEnded());
+    ConfirmExit(pt.c());
+    pt.t.Run(40'000);
+    EXPECT_EQ(SettledRounds(pt.c()), 0);
+    EXPECT_FALSE(pt.c().settle.g_SettlePending);
+    EXPECT_EQ(pt.rec.calls.back(), "InitExit(0)");
+    EXPECT_EQ(pt.t.ended, 0);
+}
+
 // A plug-in whose every call fails, or throws, once it has started: the round still settles (after
 // the guard) and the table goes on.
 TEST(Props, FailingOrThrowingPluginIsSurvived) {
