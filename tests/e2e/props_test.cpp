@@ -8,6 +8,7 @@
 #include "core/pump.h"
 #include "e2e/local_table.h"
 #include "props/plugin.h"
+#include "props/roster.h"
 #include "records/boards.h"
 #include "records/settle.h"
 #include "sim/recording_plugin.h"
@@ -269,6 +270,23 @@ TEST(Props, ShortBoxDataSettlesWithoutTheGame) {
     EXPECT_EQ(pt.rec.count("ShowGif"), 0u);
     const auto& col = ScoreBoard(pt.c()).State[0].items;
     EXPECT_NE(std::find(col.begin(), col.end(), "宝箱奖励 20 金币"), col.end()) << "the results still count";
+}
+
+// A shutdown asked for while the round end waits for the plug-in waits for the sheet.
+TEST(Props, ShutdownDuringTheRoundEndWaitsForTheSheet) {
+    PropsTable pt;
+    pt.rec.scoreAfterPolls = 40;  // two seconds
+    ASSERT_TRUE(pt.Seated());
+    pt.Ready();
+    ASSERT_TRUE(pt.RoundEnded());
+    ASSERT_TRUE(PluginEndDisplayActive(pt.c()));
+    PluginMarkEndDisplayClose(pt.c());
+    pt.t.Run(1'000);
+    EXPECT_EQ(pt.rec.count("InitExit"), 0u) << "not while the round end waits";
+    EXPECT_TRUE(PluginLoaded(pt.c()));
+    ASSERT_TRUE(pt.Settled());
+    EXPECT_EQ(pt.rec.count("InitExit"), 1u);
+    EXPECT_LT(pt.Index("GetScoreInfo()"), pt.Index("InitExit(0)"));
 }
 
 // Leaving while the round end waits for the plug-in: the kept round is dropped with the table, never
