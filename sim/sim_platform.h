@@ -163,7 +163,12 @@ public:
         auto it = env.find(name);
         return it == env.end() ? std::string() : it->second;
     }
-    void trace(const std::string& line) override { traceLines.push_back(line); }
+    // Also called with every trace line, when set (a test writing a trace file as the program does).
+    std::function<void(const std::string&)> onTrace;
+    void trace(const std::string& line) override {
+        traceLines.push_back(line);
+        if (onTrace) onTrace(line);
+    }
     bool tracing() const override { return true; }
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
 };

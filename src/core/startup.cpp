@@ -180,6 +180,9 @@ void StartUpSteps(Client& c) {
         c.os.EndProgram();
     }
     const CommandLine cl = ParseCommandLine(line);
+    Trace(c, "command line " + MaskedCommandLine(line));
+    Trace(c, "screen " + std::to_string(c.os.screen.widthPx()) + "x" + std::to_string(c.os.screen.heightPx()) +
+                 (c.os.screen.supportsOpacity() ? " opacity" : ""));
     ApplyCommandLine(c, cl);
     // "Connecting" on the message line; the pump waits for the connection.
     f.Sysmsg[0].Clear();
@@ -219,6 +222,21 @@ void StartUpSteps(Client& c) {
 }
 
 }  // namespace
+
+std::string MaskedCommandLine(std::string_view line) {
+    std::string out;
+    int field = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] != '$') continue;
+        const std::string_view text = line.substr(start, i - start);
+        out += (field == 1 || field == 9) && !text.empty() ? std::string("***") : std::string(text);
+        if (i < line.size()) out += '$';
+        ++field;
+        start = i + 1;
+    }
+    return out;
+}
 
 CommandLine ParseCommandLine(std::string_view line) {
     CommandLine cl;

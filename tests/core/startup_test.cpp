@@ -10,6 +10,17 @@ using namespace zorvan;
 using zorvan::test::kLobby;
 using zorvan::test::SimClient;
 
+// The trace shows the command line without the login key and the proxy password.
+TEST(CommandLine, TracedWithoutItsSecrets) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"alice$key1$h$5000$r$5$p$1080$user$pass$0$$$1$0", "alice$***$h$5000$r$5$p$1080$user$***$0$$$1$0"},
+        {"alice$$h$5000$r$0$$0$$$0$$$1$0", "alice$$h$5000$r$0$$0$$$0$$$1$0"},
+        {"alice$k", "alice$***"},
+        {"", ""},
+    };
+    for (const auto& [line, shown] : cases) EXPECT_EQ(MaskedCommandLine(line), shown) << line;
+}
+
 TEST(CommandLine, FieldsAndFailures) {
     auto ok = ParseCommandLine(test::kGoodLine);
     EXPECT_EQ(ok.account, "alice");
