@@ -35,12 +35,13 @@ void BuildMainForm(Client& c) {
     f.Chat.FontSize = 15.75;
     BuildShellControls(c);
     BuildTableControls(c);
-    BuildPropControls(c);
     // The animated views sit on the table; their ticks run guarded like every other timer.
     for (ui::AniGif* v : {&f.bombPlayer, &f.ucAniGIF1}) {
         f.add(*v, v == &f.bombPlayer ? "bombPlayer" : "ucAniGIF1", &f.Pic1);
         v->attach(&c.os.loop, c.os.downloads, [&c](const std::function<void()>& fn) { RunGuarded(c, fn); });
     }
+    // The props' boxes, label and flights lie over everything else on the table.
+    BuildPropControls(c);
     // The room name is drawn on its plate imgLocation, which the table controls add later.
     f.Location.ZOrder(0);
     SizeDesignPictures(c);
