@@ -86,6 +86,7 @@ std::string Usage() {
            "  --client PATH          the client program (default: qelt/zorvan beside the lobby)\n"
            "  --no-client            only listen; start nothing\n"
            "  --window, --no-window  show the lobby window (default: when a display is available)\n"
+           "  -h, --help             this text\n"
            "standard input: 22 | 771 | 1024 | 1125 [W L], post MSG [W L], post-to CAPTION MSG [W L],\n"
            "                again, start, stop, status, help, quit\n";
 }

@@ -40,7 +40,8 @@ const char* kUsage =
     "  --fast            shorten every server-side wait (tests)\n"
     "  --trace           log every packet in hex\n"
     "  --threes          the 3s of the trump suit and its colour partner are trumps\n"
-    "  --props           the tables play with props: box prizes (command 46) before each round end\n";
+    "  --props           the tables play with props: box prizes (command 46) before each round end\n"
+    "  -h, --help        this text\n";
 
 [[noreturn]] void Fail(const std::string& message, int status) {
     std::cerr << "zorvan-server: " << message << "\n";

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,33 @@
 #include "qt_platform.h"
 #include "renderer.h"
 
+namespace {
+constexpr const char* kUsage =
+    "usage: zorvan 'ACCOUNT$KEY$HOST$PORT$ROOM$MODE$PROXYHOST$PROXYPORT$PROXYUSER$PROXYPASS$OWNCAPTIONFLAG$LOBBYCAPTION$OWNCAPTION$PROPS$PARAM[$]'\n"
+    "\n"
+    "The table client. The lobby starts it with one argument of fifteen fields separated by $:\n"
+    "account, login key, game server host and port, room name, connection mode (0 direct,\n"
+    "5 through a SOCKS5 proxy), proxy host, port, user and password, own-caption flag (1: run\n"
+    "hidden under its own caption), the lobby's window caption (empty: the default lobby), the own\n"
+    "caption, props allowed (1) and the plug-in's parameter. A trailing $ marks a spectator.\n"
+    "The client and the lobby talk through window messages (zorvan-lobby provides a lobby).\n"
+    "\n"
+    "Environment:\n"
+    "  ZORVAN_TRACE=1        log packets, window messages, message boxes and sounds to zorvan.log\n"
+    "                        in the program folder (zorvan-replay plays it back)\n"
+    "  ZORVAN_HEADLESS=1     message boxes go to standard error and are answered at once\n"
+    "  ZORVAN_WINDOWS_DIR    the folder of the window-message sockets\n"
+    "  ZORVAN_DUMP_DIR       the folder of screen dumps (window message 32769)\n"
+    "  SDL_AUDIODRIVER=dummy play sound into nothing\n"
+    "\n"
+    "  -h, --help            this text\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     // The lobby's command line, taken before the toolkit looks at the arguments.
     std::vector<std::string> args(argv, argv + argc);
     if (args.empty()) args.emplace_back("zorvan");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <filesystem>
@@ -152,6 +153,8 @@ TEST(LocalTableSoak, FourClientsPlayRoundAfterRoundAndNothingIsLost) {
         for (int n = 1; n <= SettledRounds(c); ++n)
             ASSERT_FALSE(ini.GetIniSection(RoundSection(n)).empty()) << "round " << n << " is not in the record";
     }
+    std::printf("figures: soak: %zu rounds, %.1f virtual hours, every card back once, every settlement in the record\n",
+                records.size(), static_cast<double>(t.loop.nowMs()) / 3.6e6);
     if (const char* dir = std::getenv("ZORVAN_WRITE_SEEDS")) WriteFuzzSeeds(dir, *players[0]);
     ExpectNothingOverruled(t.log);
     EXPECT_EQ(t.ended, 0);
@@ -212,6 +215,8 @@ TEST(LocalTableFaults, LinksDroppedAtRandomMomentsResumeAndNoPlayIsLost) {
         ASSERT_EQ(t.ended, 0);
     }
     for (const auto& r : records) ExpectEveryCardBackOnce(r);
+    std::printf("figures: link cuts: %d cuts (%d inside a packet) over %zu rounds, no play refused or lost\n", cut,
+                midPacket, records.size());
     EXPECT_GT(cut, drops / 2) << "most cuts fall inside a round";
     EXPECT_GT(midPacket, cut / 3) << "a good share of the cuts fall inside a packet";
     EXPECT_GT(std::count_if(t.log.begin(), t.log.end(),

@@ -832,6 +832,9 @@ def caption_button(kind, state):
     return downsample(img, w, h)
 
 
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
 def app_icon(size=32):
     W = size * SS
     img = Image.new("RGBA", (W, W), (0, 0, 0, 0))
@@ -1267,6 +1270,11 @@ def main(argv):
         for f in os.listdir(folder):
             if f.endswith(".gif") and f not in wanted:
                 os.remove(os.path.join(folder, f))
+    # the desktop icon of the installed program, in the sizes desktops use
+    icon_dir = os.path.join(args.out, "icons")
+    os.makedirs(icon_dir, exist_ok=True)
+    for size in ICON_SIZES:
+        app_icon(size).save(os.path.join(icon_dir, f"zorvan-{size}.png"), optimize=True)
     write_names_header(sorted(named), os.path.join(inc_dir, "asset_names.h"))
     plugin_dir = os.path.join(args.out, "plugin")
     os.makedirs(plugin_dir, exist_ok=True)

@@ -35,8 +35,19 @@ public:
     }
 };
 
+constexpr const char* kUsage =
+    "usage: zorvan-dump-view DUMP.json [-o OUT.png] [--form NAME | --all]\n"
+    "\n"
+    "Renders a screen dump (zorvan-dump-N.json, written by the client on window message 32769) to\n"
+    "PNG with the program's own pictures and the real window's renderer, offscreen.\n"
+    "\n"
+    "  -o, --output OUT.png  the picture (default: the dump's name with .png)\n"
+    "  --form NAME           render that form instead of the main window\n"
+    "  --all                 render every form, each to OUT-<form>.png\n"
+    "  -h, --help            this text\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: zorvan-dump-view DUMP.json [-o OUT.png] [--form NAME | --all]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -63,7 +74,10 @@ int main(int argc, char** argv) {
         if ((a == "-o" || a == "--output") && i + 1 < argc) output = argv[++i];
         else if (a == "--form" && i + 1 < argc) formName = argv[++i];
         else if (a == "--all") all = true;
-        else if (a == "-h" || a == "--help") return Usage();
+        else if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         else if (!a.empty() && a[0] == '-') return Usage();
         else if (input.empty()) input = a;
         else return Usage();

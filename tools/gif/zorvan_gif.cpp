@@ -36,8 +36,25 @@ int Fail(const std::string& why) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: zorvan-gif FILE OUTDIR\n"
+    "\n"
+    "Shows an animated GIF as the table's animated view composes it: each frame as OUTDIR/frame-NNN.png\n"
+    "and one JSON line per frame on standard output (its delay, disposal and rectangle, the\n"
+    "transparent colour), then a line with the loop count, the number of frames and the size.\n"
+    "A file the view cannot show gives {\"error\": ...} and exit status 2.\n"
+    "\n"
+    "  -h, --help   this text\n";
+
 int main(int argc, char** argv) {
-    if (argc != 3) return Fail("usage: zorvan-gif FILE OUTDIR");
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+        std::fputs(kUsage, stderr);
+        return Fail("usage: zorvan-gif FILE OUTDIR");
+    }
     const std::string file = argv[1], outDir = argv[2];
     if (!std::ifstream(file, std::ios::binary)) return Fail("cannot read " + file);
     zorvan::ui::AniGif view;

@@ -23,6 +23,33 @@ struct Failure {
     std::string message;
 };
 
+constexpr const char* kUsage =
+    "usage: zorvan-rules COMMAND [options] CARDS...\n"
+    "\n"
+    "The client's own rules on plays, for disputes: one JSON object on standard output; an error is\n"
+    "{\"error\": ...} with exit status 2. Cards are written face then suit: 2-9, T, J, Q, K, A and\n"
+    "S, H, C, D (5H, TC, AS), SJ and BJ for the small and big joker; #N after a card picks its copy.\n"
+    "\n"
+    "Commands:\n"
+    "  sort CARDS                      the cards in the order the hand shows them\n"
+    "  analyze CARDS                   the play's suit, type and groups (singles, pairs, runs)\n"
+    "  check --hand CARDS --raise CARDS\n"
+    "                                  whether the raised cards may be played, and the bytes sent\n"
+    "  hint --hand CARDS [--raised CARDS]\n"
+    "                                  the cards the hint raises\n"
+    "  encode CARDS                    a throw's groups as the play packet carries them\n"
+    "\n"
+    "Options:\n"
+    "  --rank R                        the trump rank (2-9, 10, J, Q, K, A)\n"
+    "  --suit S                        the trump suit (S, H, C, D) or none\n"
+    "  --threes-a S, --threes-b S      suits whose threes are trumps\n"
+    "  --lead NUM,TYPE,HS,ZHU,KIND     the trick's lead as the client keeps it (check, hint)\n"
+    "  --lead-singles N                the lead's single cards (hint)\n"
+    "  --lead-runs L,...               the lengths of the lead's runs of pairs (hint)\n"
+    "  --as S|trump                    analyse the cards as played in that suit\n"
+    "  --detail plain                  analyse without joining pairs into runs\n"
+    "  -h, --help                      this text\n";
+
 std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
@@ -280,6 +307,15 @@ std::string Encode(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
     try {
         const Options o = Parse(argc, argv);
         std::string out;
@@ -293,6 +329,7 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const Failure& f) {
         std::cout << "{\"error\": " << Quote(f.message) << "}\n";
+        if (f.message.rfind("unknown", 0) == 0) std::cerr << kUsage;
         return 2;
     } catch (const std::exception& e) {
         std::cout << "{\"error\": " << Quote(e.what()) << "}\n";
