@@ -155,6 +155,9 @@ public:
     bool secondCopy = false;
     std::map<std::string, std::string> env;
     std::vector<std::string> traceLines;
+    // Whether the trace is on (it is kept in traceLines); a long run that measures the client's own
+    // time and memory turns it off.
+    bool traceOn = true;
     std::vector<std::string> openedUrls;
     std::string programDir() const override { return dir; }
     std::string commandLine() const override { return cmdline; }
@@ -166,10 +169,11 @@ public:
     // Also called with every trace line, when set (a test writing a trace file as the program does).
     std::function<void(const std::string&)> onTrace;
     void trace(const std::string& line) override {
+        if (!traceOn) return;
         traceLines.push_back(line);
         if (onTrace) onTrace(line);
     }
-    bool tracing() const override { return true; }
+    bool tracing() const override { return traceOn; }
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
 };
 

@@ -87,6 +87,9 @@ std::unique_ptr<platform::Timer> QtLoop::makeTimer(std::function<void()> tick) {
 }
 
 void QtLoop::waitMs(int ms) {
+    // What the handler did before its wait is on the screen during the wait (the last card of
+    // a trick during the pause that follows it).
+    if (g_afterEvent) g_afterEvent();
     QEventLoop nested;
     QTimer::singleShot(std::max(0, ms), Qt::PreciseTimer, &nested, &QEventLoop::quit);
     nested.exec();
@@ -330,7 +333,10 @@ QtSystem::QtSystem(int argc, char** argv) {
     tracing_ = t && std::string(t) == "1";
 }
 
-QtSystem::~QtSystem() { releaseLock(); }
+QtSystem::~QtSystem() {
+    releaseLock();
+    if (log_) std::fclose(log_);
+}
 
 std::string QtSystem::programDir() const { return QCoreApplication::applicationDirPath().toStdString(); }
 
@@ -362,17 +368,22 @@ std::string QtSystem::getEnv(const std::string& name) const {
 
 void QtSystem::trace(const std::string& line) {
     if (!tracing_) return;
-    std::ofstream out(programDir() + "/zorvan.log", std::ios::app | std::ios::binary);
-    if (!out) return;
+    // Opened once and kept open; each line is flushed, so a crash loses nothing already traced.
+    if (!log_) {
+        log_ = std::fopen((programDir() + "/zorvan.log").c_str(), "ab");
+        if (!log_) return;
+    }
     std::timespec ts;
     std::timespec_get(&ts, TIME_UTC);
     std::tm tm;
     localtime_r(&ts.tv_sec, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-    char ms[8];
-    std::snprintf(ms, sizeof ms, ".%03d ", static_cast<int>(ts.tv_nsec / 1000000) % 1000);
-    out << stamp << ms << line << '\n';
+    char stamp[40];
+    std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    std::snprintf(stamp + n, sizeof stamp - n, ".%03d ", static_cast<int>(ts.tv_nsec / 1000000) % 1000);
+    std::fputs(stamp, log_);
+    std::fwrite(line.data(), 1, line.size(), log_);
+    std::fputc('\n', log_);
+    std::fflush(log_);
 }
 
 void QtSystem::openUrl(const std::string& url) {

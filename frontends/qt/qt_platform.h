@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,6 +140,7 @@ public:
 private:
     std::string commandLine_;
     bool tracing_ = false;
+    std::FILE* log_ = nullptr;  // the trace log, open from the first line on
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -18,7 +18,10 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zorvan::qt {
 namespace {
@@ -255,6 +258,10 @@ void PaintForm(QPainter& p, const ui::Form& form, PictureCache& pictures, const 
     PaintOrder(form, nullptr, order);
     for (ui::Control* c : order) {
         if (!EffectivelyVisible(*c)) continue;
+        // Only what meets the region being painted is drawn (and its text laid out).
+        QRect r = ControlRect(form, *c, pictures);
+        if (c->type() == ui::ControlType::Label) r = LabelTextRect(static_cast<const ui::Label&>(*c), r);
+        if (!r.intersects(clip)) continue;
         // A control shows only inside its container.
         bool clipped = c->container() != nullptr;
         if (clipped) {
@@ -294,6 +301,12 @@ struct FormWindow::Bound {
     int listIndex = -2, topIndex = -2;
     std::string text;
     bool updating = false;
+    // What was last pushed to the widget: a widget is only touched (and so repainted) for a change.
+    bool styled = false, enabled = true, locked = false;
+    std::string tip;
+    int maxLength = -1;
+    ui::Rgb fore, back;
+    double fontSize = -1;
 };
 
 FormWindow::FormWindow(ui::Form& form, PictureCache& pictures, Deliver deliver)
@@ -315,7 +328,9 @@ bool FormWindow::alive(const ui::Control* c) const {
 
 void FormWindow::sync() {
     syncWindow();
-    syncControls();
+    // The form's change mark says whether any control (or the set of controls, their order, the
+    // focus) changed since the last sync; an unchanged form costs nothing more.
+    if (form_.changeSerial() != syncedSerial_ || form_.revision != applied_.revision) syncControls();
 }
 
 void FormWindow::syncWindow() {
@@ -345,6 +360,11 @@ void FormWindow::syncWindow() {
         a.width = w;
         a.height = h;
         if (w > 0 && h > 0) resize(w, h);
+        update();
+    }
+    if (!(f.picture == a.picture) || !(f.BackColor == a.back)) {
+        a.picture = f.picture;
+        a.back = f.BackColor;
         update();
     }
     if (l != a.left || t != a.top) {
@@ -454,6 +474,11 @@ FormWindow::Bound& FormWindow::bind(ui::Control& c) {
         QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this, ctl](QListWidgetItem*) {
             if (alive(ctl)) send([ctl] { if (ctl->events.DblClick) ctl->events.DblClick(*ctl); });
         });
+        // A double click below the last item is a double click on the list as well: the list
+        // widget reports only those on items, so its viewport is watched for the rest.
+        list->viewport()->installEventFilter(this);
+        list->viewport()->setProperty("zorvanControl", QVariant::fromValue<void*>(ctl));
+        list->viewport()->setProperty("zorvanViewport", true);
         b->widget = list;
     }
     return *b;
@@ -462,25 +487,41 @@ FormWindow::Bound& FormWindow::bind(ui::Control& c) {
 void FormWindow::syncWidget(ui::Control& c, Bound& b, const QRect& r, bool visible) {
     QWidget* w = b.widget;
     if (w->geometry() != r) w->setGeometry(r);
-    w->setEnabled(c.Enabled);
-    w->setToolTip(c.ToolTipText.empty() ? QString() : PlainTip(c.ToolTipText));
+    if (!b.styled || b.enabled != c.Enabled) w->setEnabled(c.Enabled);
+    if (!b.styled || b.tip != c.ToolTipText.get()) w->setToolTip(c.ToolTipText.empty() ? QString() : PlainTip(c.ToolTipText));
+    b.enabled = c.Enabled;
+    b.tip = c.ToolTipText;
     b.updating = true;
+    // Font and palette are set only when they changed: setting either repaints the widget.
+    auto style = [&b](QWidget* widget, double fontSize, ui::Rgb back, ui::Rgb fore) {
+        if (!b.styled || b.fontSize != fontSize) {
+            QFont font = FontFor("", fontSize, false);
+            if (widget->font() != font) widget->setFont(font);
+        }
+        if (!b.styled || !(b.back == back) || !(b.fore == fore)) {
+            QPalette pal = widget->palette();
+            pal.setColor(QPalette::Base, ToQt(back));
+            pal.setColor(QPalette::Text, ToQt(fore));
+            widget->setPalette(pal);
+        }
+        b.fontSize = fontSize;
+        b.back = back;
+        b.fore = fore;
+        b.styled = true;
+    };
     if (c.type() == ui::ControlType::TextBox) {
         auto& tb = static_cast<ui::TextBox&>(c);
         auto* e = static_cast<QLineEdit*>(w);
-        if (tb.Text != b.text || e->text().toStdString() != tb.Text) {
+        if (tb.Text != b.text || e->text().toStdString() != tb.Text.get()) {
             e->setText(Q(tb.Text));
-            e->setCursorPosition(std::clamp(tb.SelStart, 0, static_cast<int>(e->text().size())));
+            e->setCursorPosition(std::clamp(tb.SelStart.get(), 0, static_cast<int>(e->text().size())));
             b.text = tb.Text;
         }
-        e->setMaxLength(tb.MaxLength > 0 ? tb.MaxLength : 32767);
-        e->setReadOnly(tb.Locked);
-        QFont font = FontFor("", tb.FontSize, false);
-        if (e->font() != font) e->setFont(font);
-        QPalette pal = e->palette();
-        pal.setColor(QPalette::Base, ToQt(tb.BackColor));
-        pal.setColor(QPalette::Text, ToQt(tb.ForeColor));
-        e->setPalette(pal);
+        if (!b.styled || b.maxLength != tb.MaxLength) e->setMaxLength(tb.MaxLength > 0 ? tb.MaxLength : 32767);
+        if (!b.styled || b.locked != tb.Locked) e->setReadOnly(tb.Locked);
+        b.maxLength = tb.MaxLength;
+        b.locked = tb.Locked;
+        style(e, tb.FontSize, tb.BackColor, tb.ForeColor);
     } else {
         auto& lb = static_cast<ui::ListBox&>(c);
         auto* list = static_cast<QListWidget*>(w);
@@ -500,12 +541,7 @@ void FormWindow::syncWidget(ui::Control& c, Bound& b, const QRect& r, bool visib
                 list->scrollToItem(list->item(lb.TopIndex), QAbstractItemView::PositionAtTop);
             b.topIndex = lb.TopIndex;
         }
-        QFont font = FontFor("", lb.FontSize, false);
-        if (list->font() != font) list->setFont(font);
-        QPalette pal = list->palette();
-        pal.setColor(QPalette::Base, ToQt(lb.BackColor));
-        pal.setColor(QPalette::Text, ToQt(lb.ForeColor));
-        list->setPalette(pal);
+        style(list, lb.FontSize, lb.BackColor, lb.ForeColor);
     }
     b.updating = false;
     if (w->isHidden() == visible) w->setVisible(visible);
@@ -513,19 +549,33 @@ void FormWindow::syncWidget(ui::Control& c, Bound& b, const QRect& r, bool visib
 
 void FormWindow::syncControls() {
     ui::Form& f = form_;
+    // A change of the set of controls or of their order looks at every control again; otherwise only
+    // the controls whose change mark is newer than the last sync, and those inside a changed container.
+    const bool structure = f.revision != applied_.revision;
     std::vector<ui::Control*> order;
-    PaintOrder(f, nullptr, order);
+    if (structure) PaintOrder(f, nullptr, order);
+    else order = order_;
     QRegion dirty;
     std::map<const ui::Control*, Look> looks;
+    std::vector<const ui::Control*> changedContainers;
+    std::vector<QWidget*> widgetOrder;
+    auto insideChanged = [&changedContainers](const ui::Control& c) {
+        for (const ui::Control* p = c.container(); p; p = p->container())
+            if (std::find(changedContainers.begin(), changedContainers.end(), p) != changedContainers.end()) return true;
+        return false;
+    };
     for (std::size_t z = 0; z < order.size(); ++z) {
         ui::Control& c = *order[z];
+        const bool isWidget = c.type() == ui::ControlType::ListBox || c.type() == ui::ControlType::TextBox;
+        if (isWidget && structure) widgetOrder.push_back(bind(c).widget);
+        if (!structure && c.changeSerial() <= syncedSerial_ && !insideChanged(c)) continue;
+        if (c.type() == ui::ControlType::PictureBox) changedContainers.push_back(&c);
         Look k;
         k.rect = ControlRect(f, c, pictures_);
         k.visible = EffectivelyVisible(c);
-        if (c.type() == ui::ControlType::ListBox || c.type() == ui::ControlType::TextBox) {
+        if (isWidget) {
             Bound& b = bind(c);
             syncWidget(c, b, k.rect, k.visible);
-            b.widget->raise();  // raised in paint order: the last one ends on top
             continue;
         }
         k.z = z;
@@ -542,7 +592,7 @@ void FormWindow::syncControls() {
             k.transparent = l.BackTransparent;
             k.bold = l.FontBold;
             k.fontSize = l.FontSize;
-            k.align = static_cast<int>(l.alignment);
+            k.align = static_cast<int>(l.alignment.get());
         } else if (c.type() == ui::ControlType::AniGif) {
             auto& v = static_cast<ui::AniGif&>(c);
             k.shown = v.ShownSerial();
@@ -564,22 +614,32 @@ void FormWindow::syncControls() {
             if (it->second.visible) dirty += it->second.rect;
             if (k.visible) dirty += k.rect;
         }
-        looks.emplace(&c, std::move(k));
+        if (structure) looks.emplace(&c, std::move(k));
+        else looks_[&c] = std::move(k);
     }
-    // Controls that left the form.
-    for (auto& [ctl, k] : looks_)
-        if (!looks.count(ctl) && k.visible) dirty += k.rect;
-    for (auto it = bound_.begin(); it != bound_.end();) {
-        if (std::find(order.begin(), order.end(), it->first) == order.end()) {
-            it->second->widget->hide();
-            it->second->widget->deleteLater();
-            it = bound_.erase(it);
-        } else {
-            ++it;
+    if (structure) {
+        // Controls that left the form.
+        for (auto& [ctl, k] : looks_)
+            if (!looks.count(ctl) && k.visible) dirty += k.rect;
+        for (auto it = bound_.begin(); it != bound_.end();) {
+            if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+                it->second->widget->hide();
+                it->second->widget->deleteLater();
+                it = bound_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        looks_ = std::move(looks);
+        order_ = std::move(order);
+        // Widgets stacked in paint order (the last one on top), restacked only when that order changed.
+        if (widgetOrder != widgetOrder_) {
+            for (QWidget* w : widgetOrder) w->raise();
+            widgetOrder_ = std::move(widgetOrder);
         }
     }
-    looks_ = std::move(looks);
-    order_ = std::move(order);
+    applied_.revision = f.revision;
+    syncedSerial_ = f.changeSerial();
     if (pressed_ && !alive(pressed_)) pressed_ = nullptr;
     if (!dirty.isEmpty()) update(dirty);
 
@@ -600,7 +660,23 @@ void FormWindow::syncControls() {
     }
 }
 
+// ZORVAN_PAINT_LOG names a file that gets a line per paint of a form window (milliseconds since
+// the epoch, the form, the painted rectangle): how often the client repaints, for the benchmark.
+static void LogPaint(const ui::Form& form, const QRect& r) {
+    static std::FILE* log = [] {
+        const char* path = std::getenv("ZORVAN_PAINT_LOG");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!log) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(log, "%lld %s %d %d %d %d\n", static_cast<long long>(ms), form.name().c_str(), r.x(), r.y(),
+                 r.width(), r.height());
+    std::fflush(log);
+}
+
 void FormWindow::paintEvent(QPaintEvent* e) {
+    LogPaint(form_, e->rect());
     QPainter p(this);
     PaintForm(p, form_, pictures_, e->rect());
 }
@@ -726,12 +802,24 @@ void FormWindow::keyReleaseEvent(QKeyEvent* e) {
 bool FormWindow::eventFilter(QObject* watched, QEvent* e) {
     auto* ctl = static_cast<ui::Control*>(watched->property("zorvanControl").value<void*>());
     if (!ctl || !alive(ctl)) return QWidget::eventFilter(watched, e);
+    if (watched->property("zorvanViewport").toBool()) {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            auto* list = qobject_cast<QListWidget*>(static_cast<QWidget*>(watched)->parentWidget());
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (list && !list->itemAt(m->position().toPoint()))
+                send([ctl] { if (ctl->events.DblClick) ctl->events.DblClick(*ctl); });
+        }
+        return QWidget::eventFilter(watched, e);
+    }
     switch (e->type()) {
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
         int code = KeyCode(k->key()), shift = ShiftMask(k->modifiers()), ascii = KeyAscii(k);
         int after = ascii;
-        send([ctl, code, shift, ascii, &after] {
+        send([this, ctl, code, shift, ascii, &after] {
+            // The window sees the keys of its text boxes and lists first (F1 hides the table
+            // from inside the chat box too); it acts on function keys only.
+            if (code >= 112 && code <= 123 && form_.events.KeyDown) form_.events.KeyDown(code, shift);
             if (ctl->events.KeyDown) ctl->events.KeyDown(*ctl, code, shift);
             if (ascii && ctl->events.KeyPress) ctl->events.KeyPress(*ctl, after);
         });

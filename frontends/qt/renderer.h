@@ -85,6 +85,8 @@ private:
     std::map<const ui::Control*, Look> looks_;
     std::map<const ui::Control*, std::unique_ptr<Bound>> bound_;
     std::vector<ui::Control*> order_;  // paint order at the last sync
+    std::vector<QWidget*> widgetOrder_;  // the widgets' stacking at the last sync, bottom first
+    std::uint64_t syncedSerial_ = 0;     // the form's change mark the last sync saw
     ui::Control* pressed_ = nullptr;
     bool pressedDouble_ = false;
     bool manualMove_ = false;
@@ -101,6 +103,8 @@ private:
         const ui::Control* focused = nullptr;
         std::uint64_t focusRequests = 0;
         std::uint64_t revision = ~0ull;
+        ui::Picture picture;
+        ui::Rgb back;
     } applied_;
 };
 

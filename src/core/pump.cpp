@@ -74,8 +74,11 @@ void EndCountdown(Client& c, Countdown which) {
         OnCallCountdownEnd(c);
         break;
     case Countdown::Counter:
-        // The counter-trump offer ran out: its call images and their marks go, without a pass.
+        // The counter-trump offer ran out: its call images and their marks go, without a pass,
+        // and so do the pass button and the frame that offered the call.
         ClearCallOptions(c);
+        c.main.ImageGuo.Visible = c.main.ImageGuo.Enabled = false;
+        c.main.imgBaopaiKuang.Visible = c.main.Imgfanzhu.Visible = false;
         HideCountdownClock(c);
         pm.g_SecondTicks = 0;
         break;
@@ -189,7 +192,9 @@ void WatchdogStep(Client& c) {
     pm.g_WatchTicks = 0;
 }
 
-// Ends a tick on every path: the pump comes back on only when it is still wanted.
+// Ends a tick on every path: the pump comes back on only when it is still wanted. The timer itself
+// runs on through the tick, so ticks keep to the 50 ms timeline whatever a tick's own duration; a
+// timer expiry that comes while a tick is active (a nested wait) returns at once.
 struct TickScope {
     Client& c;
     explicit TickScope(Client& cl) : c(cl) { c.pump.tickActive = true; }
@@ -227,7 +232,6 @@ void StopPump(Client& c) {
 void PumpTick(Client& c) {
     auto& pm = c.pump;
     if (pm.tickActive) return;
-    c.main.TimerBong->setEnabled(false);
     TickScope scope(c);
 
     ++c.net.g_QuietTicks;

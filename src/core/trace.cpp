@@ -15,6 +15,8 @@ std::string PacketHex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+bool Tracing(const Client& c) { return c.os.system.tracing(); }
+
 void Trace(Client& c, const std::string& line) {
     if (c.os.system.tracing()) c.os.system.trace(line);
 }

@@ -10,7 +10,7 @@
 namespace zorvan {
 
 long MainWindowProc(Client& c, int msg, long wParam, long lParam) {
-    Trace(c, "window message " + std::to_string(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+    Trace(c, [&] { return "window message " + std::to_string(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam); });
     switch (msg) {
     case kMsgQuery: HandleLobbyQuery(c); return 0;
     case kMsgLoginSent: HandleLobbyLeaveRequest(c); return 0;

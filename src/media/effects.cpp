@@ -30,17 +30,17 @@ void PlayEffect(Client& c, const std::string& path, bool loop) {
             DeviceError(c, "stop");
             return;
         }
-        if (wasPlaying) Trace(c, "sound stop " + was);
+        if (wasPlaying) Trace(c, [&] { return "sound stop " + was; });
     }
     std::string file = SoundFilePath(c, path);
     if (!audio.loadEffect(file)) {
-        Trace(c, "sound missing " + file);
+        Trace(c, [&] { return "sound missing " + file; });
         return;
     }
     s.buffer = file;
     s.bufferLoops = loop;
     s.bufferPlaying = audio.playEffect(loop);
-    if (s.bufferPlaying) Trace(c, "sound play " + file + (loop ? " looping" : " once"));
+    if (s.bufferPlaying) Trace(c, [&] { return "sound play " + file + (loop ? " looping" : " once"); });
 }
 
 void StopEffect(Client& c) {
@@ -50,7 +50,7 @@ void StopEffect(Client& c) {
         DeviceError(c, "stop");
         return;
     }
-    if (s.bufferPlaying) Trace(c, "sound stop " + s.buffer);
+    if (s.bufferPlaying) Trace(c, [&] { return "sound stop " + s.buffer; });
     s.bufferPlaying = false;
 }
 
@@ -61,7 +61,7 @@ void SetEffectVolume(Client& c, int volume) {
         DeviceError(c, "volume");
         return;
     }
-    Trace(c, "sound volume " + std::to_string(centibels) + " cB " + c.sound.buffer);
+    Trace(c, [&] { return "sound volume " + std::to_string(centibels) + " cB " + c.sound.buffer; });
 }
 
 }  // namespace zorvan

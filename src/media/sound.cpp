@@ -147,7 +147,7 @@ void StopSound(Client& c) {
         auto& clip = c.sound.voices[static_cast<std::size_t>(p)];
         if (clip.empty()) continue;
         c.os.audio.stopVoice(p);
-        Trace(c, "voice " + std::to_string(p) + " stop " + clip);
+        Trace(c, [&] { return "voice " + std::to_string(p) + " stop " + clip; });
         clip.clear();
     }
 }
@@ -168,16 +168,16 @@ void PlayVoice(Client& c, const std::string& path, int position, int level) {
     if (position < 0 || position > 3) return;
     auto& clip = c.sound.voices[static_cast<std::size_t>(position)];
     std::string where = "voice " + std::to_string(position);
-    if (!clip.empty()) Trace(c, where + " stop " + clip);
+    if (!clip.empty()) Trace(c, [&] { return where + " stop " + clip; });
     clip.clear();
     std::string file = SoundFilePath(c, path);
     int centibels = std::clamp(40 * level, -10000, 0);
     if (!c.os.audio.playVoice(position, file, centibels)) {
-        Trace(c, where + " missing " + file);
+        Trace(c, [&] { return where + " missing " + file; });
         return;
     }
     clip = file;
-    Trace(c, where + " play " + file + " volume " + std::to_string(centibels) + " cB");
+    Trace(c, [&] { return where + " play " + file + " volume " + std::to_string(centibels) + " cB"; });
 }
 
 bool SoundSettingsVisible(const Client& c) { return c.sound.VosSet && c.sound.VosSet->Visible; }

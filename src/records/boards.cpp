@@ -1,5 +1,6 @@
 #include "records/boards.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -40,28 +41,34 @@ void BuildScore(Client& c) {
     auto& s = *c.settle.Score;
     s.Caption = "战绩板";
     s.picture = ui::Picture::Named("Score");
-    s.Width = 500 * kTw;
-    s.Height = 330 * kTw;
-    const int colw = 119;
+    // A column of the sheet holds 26 lines, the widest the stake and the dashed rules: the sheet
+    // is tall and wide enough to show a whole column without scrolling. The names stand, bold,
+    // on the steel-blue band of the picture, where black, red and yellow all read.
+    s.Width = 600 * kTw;
+    s.Height = 560 * kTw;
+    const int colw = 144;
     for (int p = 0; p < 4; ++p) {
         const int x = 12 + p * colw;
         auto& tou = s.addArrayElement(s.Tou, "Tou", p);
         Px(tou, x + colw / 2 - 26, 48, 52, 56);
         tou.Stretch = true;
         auto& id = s.addArrayElement(s.ID, "ID", p);
-        Px(id, x + 6, 106, colw - 12, 16);
+        Px(id, x + 8, 107, colw - 16, 16);
         id.alignment = ui::Alignment::Center;
         id.ForeColor = kYellow;
+        id.FontBold = true;
         auto& col = s.addArrayElement(s.State, "State", p);
-        Px(col, x + 6, 124, colw - 12, 114);
+        Px(col, x + 8, 128, colw - 16, 364);
         col.BackColor = {250, 245, 230};
+        col.FontSize = 8;
     }
     for (int p = 0; p < 4; ++p) {
         auto& sum = s.addArrayElement(s.State, "State", p + 4);
-        Px(sum, 20 + p * 116, 256, 112, 56);
+        Px(sum, 20 + p * 141, 506, 136, 40);
         sum.BackColor = {250, 245, 230};
+        sum.FontSize = 8;
     }
-    CloseButtons(s, s.Image1, 500);
+    CloseButtons(s, s.Image1, 600);
     Draggable(s);
     MakeTranslucent(c, s);
     Centre(c, s);
@@ -317,7 +324,8 @@ void ShowPlayerCard(Client& c, int p) {
         l.FontSize = 12;
         l.BackTransparent = true;
         // Sized to its text: 12 points are 16 pixels; a wide character takes a full em.
-        l.Width = static_cast<double>(text::DisplayWidth(values[i])) * 8 * kTw;
+        // Narrow characters of the font are wider than half an em: 9 pixels a column and a margin.
+        l.Width = std::min(104.0, static_cast<double>(text::DisplayWidth(values[i])) * 9 + 6) * kTw;
         l.Height = 16 * kTw;
     }
     card.Show();

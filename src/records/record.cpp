@@ -103,7 +103,7 @@ void ReadJuInfo(Client& c, int n) {
     for (int i = 0; i < 8; ++i) {
         long long count = 0;
         if (!ParseIniNumber(get(CountKey(i)), 0, kMaxLines, count)) return;
-        auto& items = s.State[i].items;
+        auto& items = s.State[i].items.edit();
         items.resize(static_cast<std::size_t>(count), " ");
         for (int j = 0; j < count; ++j) {
             std::string v = get(LineKey(i, j));

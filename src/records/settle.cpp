@@ -118,6 +118,8 @@ void Settle(Sheet& sh) {
     for (int i = 0; i < 3; ++i) f.shanImage[i].Visible = false;
     f.imgKanDiPai.Visible = false;
     f.imgKanDiPai.Enabled = false;
+    // The round is over: no play button stays on the table until the next deal.
+    for (int i = 0; i < 5; ++i) f.Operation[i].Visible = f.Operation[i].Enabled = false;
     const double stake = static_cast<std::int32_t>(U32BE(p, 8));
     // 2. Header.
     for (int pos = 0; pos < 4; ++pos) sh.header(pos, stake);
@@ -385,6 +387,7 @@ void Settle(Sheet& sh) {
     if (!c.login.g_Spectator) {
         c.table.g_ButtonPressed[2] = false;
         StartCountdown(c, Countdown::Ready, c.login.g_HiddenMode ? 1 : 12);
+        PlaceClock(c, 0);  // the own ready countdown stands at the own seat
         f.Time_Img.ZOrder(0);
         f.Number.ZOrder(0);
     }

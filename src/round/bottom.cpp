@@ -90,20 +90,7 @@ void ShowTrumpBox(Client& c) {
     }
 }
 
-void PlaceClockAtTaker(Client& c, int t) {
-    auto& f = c.main;
-    bool full = FullLayout(c);
-    double w = f.Time_Img.Width;
-    if (t == 1) {
-        f.Time_Img.Move(0.2 * w, SY(c, full ? 200 : 175));
-    } else if (t == 2) {
-        f.Time_Img.Move(full ? 575 : 455, full ? 90 : 80);
-    } else if (t == 3) {
-        f.Time_Img.Move(SX(c, 1024) - 1.2 * w, SY(c, full ? 390 : 325));
-    } else {
-        f.Time_Img.Move(SX(c, full ? 930 : 935), SY(c, full ? 525 : 500));
-    }
-}
+void PlaceClockAtTaker(Client& c, int t) { PlaceClock(c, t); }
 
 }  // namespace
 
@@ -179,7 +166,7 @@ void HandleBottom(Client& c, const Packet& p) {
             ShowCardPicture(c, 0, slot, rules::PictureCode(v));
             auto& img = f.cardImage0[slot];
             img.Stretch = true;
-            img.Left = c.table.g_DealLeft + hand.count * step * f.cardImage0[0].Width;
+            img.Left = c.table.g_DealLeft + hand.count * std::min(step * f.cardImage0[0].Width, DealCardStep(c, hand.count + m - i));
             img.Top = c.table.g_HandTop - 0.2 * img.Height;
             img.Visible = true;
             img.ZOrder(0);

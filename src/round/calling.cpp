@@ -246,7 +246,6 @@ void firstfapai(Client& c, int n) {
     ShowFans(c);
     auto& hand = c.seats.player[0].hand;
     n = std::clamp(n, 0, static_cast<int>(rules::kHandSlots));
-    const double step = FullLayout(c) ? 0.22 : 0.19;
     for (int i = 0; i < n && !stopped(); ++i) {
         if (i > 0 && i % 3 == 0) {
             SortHandByHs(c, i);
@@ -256,7 +255,7 @@ void firstfapai(Client& c, int n) {
         if (stopped()) break;
         auto& img = SlotImage(c, i);
         img.Visible = false;
-        img.Left = c.table.g_DealLeft + r.g_DealStep * step * f.cardImage0[0].Width;
+        img.Left = c.table.g_DealLeft + r.g_DealStep * DealCardStep(c, n);
         img.Top = c.table.g_HandTop;
         ShowCardPicture(c, 0, hand.card[static_cast<std::size_t>(i)].imgIndex,
                         rules::PictureCode(hand.card[static_cast<std::size_t>(i)].value));

@@ -1,5 +1,8 @@
 #include "round/deal.h"
 
+#include <string>
+#include <vector>
+
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/packets.h"
@@ -165,7 +168,15 @@ void HandleDeal(Client& c, const Packet& p) {
     f.imgKanDiPai.Visible = false;
     f.imgKanDiPai.Enabled = false;
     f.imgBaopai.Visible = true;
-    ShowClockAt(c, SX(c, 800), SY(c, 550));
+    // The lines that asked for the start of a round are over once it is dealt.
+    for (int i = 0; i < 2; ++i) {
+        auto& items = f.Sysmsg[i].items;
+        std::erase_if(items, [](const std::string& s) { return s == "游戏将在15秒内开始" || s == "请点击【继续】按钮继续游戏！"; });
+        if (f.Sysmsg[i].ListIndex >= static_cast<int>(items.size())) f.Sysmsg[i].ListIndex = -1;
+    }
+    double clockLeft = 0, clockTop = 0;
+    ClockSpot(c, 0, clockLeft, clockTop);
+    ShowClockAt(c, clockLeft, clockTop);
     r.g_CallCount = 0;
     f.Bank.ZOrder(0);
 }

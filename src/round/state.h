@@ -101,6 +101,9 @@ struct RoundState {
     TrickTable g_PlayedPm{}, g_PlayedHs{}, g_TablePics{}, g_TrickHist0{}, g_TrickHist1{}, g_TrickHist2{};
     std::int16_t g_TrickMsgCount = 0;
     std::int16_t g_TrickPlays = 0;
+    // When the last card of the trick on the table was shown (loop clock, ms; -1 none): the
+    // next trick clears the table no sooner than a second later, so every card is seen.
+    std::int64_t trickCompletedAt = -1;
     std::array<std::int16_t, 3> g_OppPlayedCount{};
     rules::LeadRecord lead;
     std::int16_t g_LeadSingles = 0;

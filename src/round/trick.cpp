@@ -114,22 +114,13 @@ void ShowEntries(Client& c, Table& t) {
         }
 }
 
+// How long a finished trick stays on the table before the next one clears it.
+constexpr int kTrickPauseMs = 1000;
+
 void PlaceTurnClock(Client& c, int p) {
-    auto& t = c.main.Time_Img;
-    const bool full = FullLayout(c);
-    double x = 0, y = 0;
-    switch (p) {
-    case 0: x = SX(c, full ? 825 : 865), y = SY(c, full ? 600 : 550); break;
-    case 1: x = (full ? 0.2 : 0.18) * t.Width, y = full ? SY(c, 200) : SX(c, 175); break;
-    case 2: x = full ? 585 : 455, y = full ? 90 : 80; break;
-    default:
-        if (full) x = SX(c, 1024) - 1.2 * t.Width, y = SY(c, 390);
-        else x = SX(c, 925), y = SX(c, 355);
-    }
-    t.Move(x, y);
-    c.main.Number.Move(x + SX(c, 48), y + SY(c, 5));
+    PlaceClock(c, p);
     if (p == 0) {
-        t.ZOrder(0);
+        c.main.Time_Img.ZOrder(0);
         c.main.Number.ZOrder(0);
     }
 }
@@ -697,7 +688,12 @@ void HandlePlay(Client& c, const Packet& p) {
     }
     HideEntries(c, r.g_TrickHist2, 33);
     HideEntries(c, r.g_TrickHist1, 33);
-    if (r.g_TrickPlays == 4) ClearTable(c);
+    if (r.g_TrickPlays == 4) {
+        // The next player led at once (a bot): the finished trick stays its second first.
+        const std::int64_t shown = r.trickCompletedAt >= 0 ? c.os.loop.nowMs() - r.trickCompletedAt : kTrickPauseMs;
+        if (shown < kTrickPauseMs && !WaitMs(c, static_cast<int>(kTrickPauseMs - shown))) return;
+        ClearTable(c);
+    }
     if (p[216] == 78) {
         // The red five was captured: a heart with the words growing and shrinking, three times, in
         // front of the table. The 100 ms wait lets its frames decode before it shows.
@@ -716,10 +712,11 @@ void HandlePlay(Client& c, const Packet& p) {
     if (p[17] != 0) {
         DaPai(c, p);
         ++r.g_TrickPlays;
+        if (r.g_TrickPlays == 4) r.trickCompletedAt = c.os.loop.nowMs();
     }
     if ((p[8] & 15) == OwnSeatBit(c)) {
         if (r.g_TrickPlays >= 4) {
-            if (!WaitMs(c, 1000)) return;
+            if (!WaitMs(c, kTrickPauseMs)) return;
             ClearTable(c);
         }
         if (p[15] < 10) {

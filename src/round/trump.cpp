@@ -131,26 +131,15 @@ bool ReturnBottom(Client& c) {
 }
 
 void PlaceClockAtCaller(Client& c, int p) {
-    auto& f = c.main;
-    bool full = FullLayout(c);
-    double w = f.Time_Img.Width;
     double left = 0, top = 0;
-    if (p == 1) {
-        left = (full ? 0.2 : 0.18) * w;
-        top = full ? SY(c, 200) : SX(c, 175);
-    } else if (p == 2) {
-        left = full ? 585 : 455;
-        top = full ? 90 : 80;
-    } else if (p == 3) {
-        left = full ? SX(c, 1024) - 1.2 * w : SX(c, 925);
-        top = full ? SY(c, 390) : SX(c, 355);
-    }
+    ClockSpot(c, p, left, top);
     ShowClockAt(c, left, top);
 }
 
 void ShowOwnCallClock(Client& c) {
-    bool full = FullLayout(c);
-    ShowClockAt(c, SX(c, full ? 825 : 865), SY(c, full ? 600 : 550));
+    double left = 0, top = 0;
+    ClockSpot(c, 0, left, top);
+    ShowClockAt(c, left, top);
 }
 
 void OfferCallFrame(Client& c) {

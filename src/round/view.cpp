@@ -1,6 +1,7 @@
 #include "round/view.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/client.h"
 #include "core/lobby.h"
@@ -39,12 +40,48 @@ void HideTishi(Client& c) {
 
 bool TishiVisible(const Client& c) { return c.round.frmTishi->Visible; }
 
+void SizeClockNumber(Client& c) {
+    auto& t = c.main.Time_Img;
+    auto& n = c.main.Number;
+    // The digits fill the dark window on the right of the plaque, large enough to read at a glance.
+    const double w = t.Width > 0 ? t.Width : 90, h = t.Height > 0 ? t.Height : 36;
+    n.Move(t.Left + 0.52 * w, t.Top + 0.12 * h, 0.44 * w, 0.76 * h);
+    n.alignment = ui::Alignment::Center;
+    n.FontBold = true;
+    n.FontSize = 14 * h / 36;
+}
+
+void ClockSpot(const Client& c, int position, double& left, double& top) {
+    const double w = c.main.Time_Img.Width > 0 ? c.main.Time_Img.Width : 90;
+    const double h = c.main.Time_Img.Height > 0 ? c.main.Time_Img.Height : 36;
+    switch (position) {
+    case 1:  // right of the left player's fan, above its play spot
+        left = SX(c, 88), top = SY(c, 330);
+        break;
+    case 2:  // right of the top player's fan
+        left = SX(c, 672), top = SY(c, 118);
+        break;
+    case 3:  // left of the right player's fan
+        left = SX(c, 1024 - 80 - 8) - w, top = SY(c, 330);
+        break;
+    default:  // the own seat: right of the hand, above the play buttons
+        left = SX(c, 640), top = SY(c, 556) - h - SY(c, 4);
+        break;
+    }
+}
+
+void PlaceClock(Client& c, int position) {
+    double left = 0, top = 0;
+    ClockSpot(c, position, left, top);
+    c.main.Time_Img.Move(left, top);
+    SizeClockNumber(c);
+}
+
 void ShowClockAt(Client& c, double left, double top) {
     auto& f = c.main;
     f.Time_Img.Left = left;
     f.Time_Img.Top = top;
-    f.Number.Left = left + SX(c, 48);
-    f.Number.Top = top + SY(c, 5);
+    SizeClockNumber(c);
     f.Number.Caption = std::to_string(c.pump.g_Countdown);
     f.Number.ForeColor = ui::kGreen;
     f.Number.Visible = true;
@@ -142,7 +179,60 @@ void ArrangeHandPictures(Client& c, int offset, int n) {
     layout.offset = offset;
     auto lefts = rules::ArrangeHand(c.seats.player[0].hand, n, layout, c.round.trump);
     for (int i = 0; i < static_cast<int>(lefts.size()); ++i) SlotImage(c, i).Left = lefts[static_cast<std::size_t>(i)];
+    FitHandRow(c, static_cast<int>(lefts.size()));
     if (n >= 6) LocationGroupToFront(c);
+}
+
+double DealCardStep(const Client& c, int total) {
+    const double w = c.main.cardImage0[0].Width;
+    const double step = (FullLayout(c) ? 0.22 : 0.19) * w;
+    if (total < 2) return step;
+    return std::min(step, (SX(c, 628) - w - c.table.g_DealLeft) / (total - 1));
+}
+
+void FitHandRow(Client& c, int n) {
+    n = std::clamp(n, 0, static_cast<int>(c.seats.player[0].hand.count));
+    if (n < 1) return;
+    const double lo = SX(c, 100), hi = SX(c, 628);  // right of the avatar, left of the room plate
+    const double w = SlotImage(c, 0).Width;
+    const double d = 0.22 * w;
+    std::vector<double> left(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) left[static_cast<std::size_t>(i)] = SlotImage(c, i).Left;
+    double minL = left[0], maxR = left[0] + w;
+    int gaps = 0;
+    for (int i = 0; i < n; ++i) {
+        minL = std::min(minL, left[static_cast<std::size_t>(i)]);
+        maxR = std::max(maxR, left[static_cast<std::size_t>(i)] + w);
+        if (i > 0 && left[static_cast<std::size_t>(i)] - left[static_cast<std::size_t>(i - 1)] > 1.5 * d) ++gaps;
+    }
+    if (minL >= lo - 0.5 && maxR <= hi + 0.5) return;
+    const double avail = hi - lo;
+    double step = d, gap = d;
+    if (maxR - minL > avail) {
+        // First the empty steps between suits shrink, then the step between cards.
+        const double plain = w + d * (n - 1);
+        if (plain <= avail) {
+            gap = gaps > 0 ? (avail - plain) / gaps : 0;
+        } else {
+            gap = 0;
+            step = n > 1 ? (avail - w) / (n - 1) : d;
+        }
+    } else {
+        step = -1;  // only moved
+    }
+    if (step < 0) {
+        const double shift = minL < lo ? lo - minL : hi - maxR;
+        for (int i = 0; i < n; ++i) SlotImage(c, i).Left = left[static_cast<std::size_t>(i)] + shift;
+        return;
+    }
+    double x = lo;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            x += step;
+            if (left[static_cast<std::size_t>(i)] - left[static_cast<std::size_t>(i - 1)] > 1.5 * d) x += gap;
+        }
+        SlotImage(c, i).Left = x;
+    }
 }
 
 void RedisplayHand(Client& c) {

@@ -32,6 +32,11 @@ bool MainWindowNormal(const Client& c);
 // The countdown label beside the clock image: (Time_Img + 48, + 5) scaled, showing g_Countdown
 // in green, both visible, Time_Img then Number in front.
 void ShowClockAt(Client& c, double left, double top);
+// The countdown clock: where it stands beside each screen position (0 the own seat), moving it
+// there, and sizing the digits `Number` to the plaque `Time_Img` wherever it stands.
+void ClockSpot(const Client& c, int position, double& left, double& top);
+void PlaceClock(Client& c, int position);
+void SizeClockNumber(Client& c);
 void HideClock(Client& c);
 // Seconds of a countdown the round starts: 1 while the player is away.
 int AwaySeconds(const Client& c, int seconds);
@@ -49,6 +54,13 @@ int StandardHandOffset(const Client& c);
 // Sets the Left of the pictures of slots 0..n-1 (ArrangeHand of the rules) and brings the
 // location group to the front for n of 6 or more.
 void ArrangeHandPictures(Client& c, int offset, int n);
+// Keeps the first n cards of the hand row between the own avatar and the room plate at the
+// bottom right: the row is moved, then its suit gaps and at last its step are narrowed until
+// it fits (a 33-card hand at the reduced layout keeps every rank corner visible).
+void FitHandRow(Client& c, int n);
+// The distance between two dealt cards when `total` cards are dealt from g_DealLeft: the usual
+// step, narrowed so that the last card ends left of the room plate.
+double DealCardStep(const Client& c, int total);
 // sortbyhs on slots 0..n-1 and the redraw (the location group to the front for n above 10).
 void SortHandByHs(Client& c, int n);
 void SortHandByVal(Client& c, int n);

@@ -148,7 +148,7 @@ void ClickAvatar(Client& c, int position) {
     c.chat.g_ReplyPosition = position;
     c.chat.g_BackspacePending = false;
     chat.Text = c.chat.g_ReplyPrefix + kept;
-    chat.SelStart = static_cast<int>(text::CharCount(chat.Text));
+    chat.SelStart = static_cast<int>(text::CharCount(chat.Text.get()));
     chat.SetFocus();
 }
 
@@ -164,7 +164,9 @@ void InstallChatEvents(Client& c) {
     f.Lbchat.Caption = "聊天";
     f.Lbchat.ForeColor = {255, 232, 150};
     f.Lbchat.BackTransparent = true;
-    f.Lbchat.Move(342 * c.layout.g_ScaleX, 734 * c.layout.g_ScaleY, 32 * c.layout.g_ScaleX, 18 * c.layout.g_ScaleY);
+    // Between the name plate and the chat box, on the bar.
+    f.Lbchat.Move(366 * c.layout.g_ScaleX, 734 * c.layout.g_ScaleY, 30 * c.layout.g_ScaleX, 18 * c.layout.g_ScaleY);
+    f.Lbchat.FontSize = c.layout.g_ScaleX < 1 ? 7 : 9;
     f.Lbchat.Visible = true;
     f.Lbchat.events.Click = [&c](ui::Control&) {
         RunGuarded(c, [&] {

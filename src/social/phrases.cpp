@@ -136,7 +136,7 @@ void SendPhrase(Client& c, int list) {
     const std::string phrase = box.items[static_cast<std::size_t>(box.ListIndex)];
     const std::string prefix = ReplyPrefix(c);
     // A reply prefix in the chat box addresses the phrase; the box's own text is not sent.
-    const bool addressed = !prefix.empty() && c.main.Chat.Text.compare(0, prefix.size(), prefix) == 0;
+    const bool addressed = !prefix.empty() && c.main.Chat.Text->compare(0, prefix.size(), prefix) == 0;
     std::string message = ComposeChatMessage(c, p, addressed ? prefix + phrase : phrase);
     c.main.Chat.Text.clear();
     c.main.Chat.SelStart = 0;

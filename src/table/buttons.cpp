@@ -1,6 +1,7 @@
 #include "table/buttons.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "core/client.h"
 #include "core/lobby.h"
@@ -78,6 +79,18 @@ void CreateMainButtons(Client& c) {
             RestoreOperationPictures(c);
         });
     };
+    // The main buttons stand on the bottom bar: a mouse that leaves one for the bar, the room
+    // plate or the top bar (rather than the table) gives the normal pictures back as well.
+    for (ui::Control* ctl : std::initializer_list<ui::Control*>{&f.imgDilan, &f.imgDinglan, &f.imgLocation}) {
+        auto before = ctl->events.MouseMove;
+        ctl->events.MouseMove = [&c, before](ui::Control& self, const ui::MouseEvent& e) {
+            if (before) before(self, e);
+            RunGuarded(c, [&] {
+                RestoreButtonPictures(c);
+                RestoreOperationPictures(c);
+            });
+        };
+    }
 }
 
 void ShowButtonPicture(Client& c, int button, int entry) {

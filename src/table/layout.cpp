@@ -32,9 +32,11 @@ void BuildMingXi(Client& c) {
     m.Height = 230 * 15;
     for (int i = 0; i < 7; ++i) {
         auto& l = m.addArrayElement(m.lbMingXi, "lbMingXi", i);
-        l.Move(110 * 15, (40 + 26 * i) * 15, 120 * 15, 20 * 15);
+        // Each value on its row of the picture, beside the row's title, in the title's size.
+        l.Move(100 * 15, (45 + 27 * i) * 15, 126 * 15, 20 * 15);
+        l.FontSize = 11;
     }
-    m.lbMingXi[6].Move(20 * 15, 40 * 15 + 26 * 6 * 15, 210 * 15, 20 * 15);
+    m.lbMingXi[6].Move(20 * 15, (45 + 27 * 6) * 15, 210 * 15, 20 * 15);
     m.lbMingXi[6].Visible = false;
     const char* start[] = {"2", "2", "0", "0"};
     for (int i = 0; i < 4; ++i) m.lbMingXi[i].Caption = start[i];
@@ -48,8 +50,10 @@ void BuildTishi(Client& c) {
     t.Height = 96 * 15;
     for (int i = 0; i < 2; ++i) {
         auto& l = t.addArrayElement(t.lbTishi, "lbTishi", i);
-        l.Move(20 * 15, (24 + 28 * i) * 15, 280 * 15, 20 * 15);
+        // Both lines under the title bar of the window's picture.
+        l.Move(12 * 15, (34 + 26 * i) * 15, 296 * 15, 22 * 15);
         l.alignment = ui::Alignment::Center;
+        l.FontSize = 10.5;
         l.events.Click = [&t](ui::Control&) { t.Hide(); };
     }
     t.events.MouseDown = [&t](const ui::MouseEvent&) { t.Hide(); };
@@ -175,9 +179,14 @@ void CreateTableControls(Client& c) {
     }
     LoadArray(f.imgJiaoZhu, 15);
     LoadArray(f.Operation, 4);
+    // The play buttons stand right of the hand in two rows (play, hint, sort over previous trick
+    // and restore): clear of raised cards, of the own played cards and of the room plate.
     for (int i = 0; i < 5; ++i) {
-        Place(c, f.Operation[i], 330 + 80 * i, 525, 66, 32);
+        const int col = i < 3 ? i : i - 3, row = i < 3 ? 0 : 1;
+        Place(c, f.Operation[i], 640 + 70 * col, 556 + 38 * row, 66, 32);
+        f.Operation[i].Stretch = true;
         f.Operation[i].Visible = false;
+        SetGif(c, f.Operation[i], c.images.operations[static_cast<std::size_t>(2 * i)]);
     }
     LoadArray(f.imgDeFen, 23);
 }
@@ -195,7 +204,7 @@ void CreateTableControls2(Client& c) {
         list.ForeColor = i == 0 ? ui::Rgb{255, 255, 0} : ui::kWhite;
         list.Visible = true;
     }
-    Place(c, f.Chat, 376, 730, 186, 24);
+    Place(c, f.Chat, 398, 730, 168, 24);
     f.Chat.BackColor = bar;
     f.Chat.ForeColor = ui::kWhite;
     Place(c, f.Location, 760, 668, 250, 20);
@@ -206,6 +215,9 @@ void CreateTableControls2(Client& c) {
     SetGif(c, f.imgword2, 517);
     Place(c, f.Bank, 698, 659, 56, 30);
     SetGif(c, f.Bank, 450);
+    // The plate's pictures and the room name shrink with the reduced table, so they stay apart.
+    f.imgword1.Stretch = f.imgword2.Stretch = f.Bank.Stretch = true;
+    if (!FullLayout(c)) f.Location.FontSize = 10;
     Place(c, f.Img_fan, 341, 324, 250, 108);
     f.Img_fan.Stretch = true;
     Place(c, f.Imgwealth, 20, 560, 110, 40);

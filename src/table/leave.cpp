@@ -76,16 +76,25 @@ ExitForm& ExitDialog(Client& c) {
         l.frmExit = std::make_unique<ExitForm>();
         auto& f = *l.frmExit;
         f.picture = ui::Picture::Named("frmExit");
-        f.Width = 260 * kTw;
-        f.Height = 130 * kTw;
+        // The window is its picture's size: the lines sit under the title bar, the buttons show
+        // the dialog-button pictures at their own size.
+        f.Width = 280 * kTw;
+        f.Height = 140 * kTw;
         f.add(f.Label1, "Label1");
-        f.Label1.Move(20 * kTw, 24 * kTw, 220 * kTw, 18 * kTw);
+        f.Label1.Move(16 * kTw, 44 * kTw, 248 * kTw, 20 * kTw);
         f.add(f.Label2, "Label2");
-        f.Label2.Move(20 * kTw, 48 * kTw, 220 * kTw, 18 * kTw);
+        f.Label2.Move(16 * kTw, 68 * kTw, 248 * kTw, 20 * kTw);
+        for (ui::Label* l : {&f.Label1, &f.Label2}) {
+            l->alignment = ui::Alignment::Center;
+            l->FontSize = 10.5;
+        }
+        f.Label2.ForeColor = ui::Rgb{200, 0, 0};
         f.add(f.pbCloseMe, "pbCloseMe");
-        f.pbCloseMe.Move(40 * kTw, 86 * kTw, 65 * kTw, 30 * kTw);
+        f.pbCloseMe.Move(55 * kTw, 98 * kTw, 70 * kTw, 30 * kTw);
+        f.pbCloseMe.picture = ui::Picture::Gif(c.images.dialogButtons[0]);
         f.add(f.pbCancel, "pbCancel");
-        f.pbCancel.Move(155 * kTw, 86 * kTw, 65 * kTw, 30 * kTw);
+        f.pbCancel.Move(155 * kTw, 98 * kTw, 70 * kTw, 30 * kTw);
+        f.pbCancel.picture = ui::Picture::Gif(c.images.dialogButtons[2]);
         f.pbCloseMe.events.Click = [&c](ui::Control&) { RunGuarded(c, [&] { ConfirmExit(c); }); };
         f.pbCancel.events.Click = [&c](ui::Control&) { RunGuarded(c, [&] { UnloadExitConfirm(c); }); };
         MakeTranslucent(c, f);
@@ -100,14 +109,19 @@ OtherExitForm& OtherExit(Client& c) {
         l.frmOtherExit = std::make_unique<OtherExitForm>();
         auto& f = *l.frmOtherExit;
         f.picture = ui::Picture::Named("frmOtherExit");
-        f.Width = 300 * kTw;
-        f.Height = 140 * kTw;
+        f.Width = 320 * kTw;
+        f.Height = 160 * kTw;
         f.add(f.Label1, "Label1");
-        f.Label1.Move(20 * kTw, 24 * kTw, 260 * kTw, 48 * kTw);
+        f.Label1.Move(20 * kTw, 46 * kTw, 280 * kTw, 56 * kTw);
+        f.Label1.WordWrap = true;
+        f.Label1.alignment = ui::Alignment::Center;
+        f.Label1.FontSize = 10.5;
         f.add(f.imgOK, "imgOK");
-        f.imgOK.Move(50 * kTw, 96 * kTw, 70 * kTw, 30 * kTw);
+        f.imgOK.Move(75 * kTw, 112 * kTw, 70 * kTw, 30 * kTw);
+        f.imgOK.picture = ui::Picture::Gif(c.images.dialogButtons[0]);
         f.add(f.imgCancel, "imgCancel");
-        f.imgCancel.Move(180 * kTw, 96 * kTw, 70 * kTw, 30 * kTw);
+        f.imgCancel.Move(175 * kTw, 112 * kTw, 70 * kTw, 30 * kTw);
+        f.imgCancel.picture = ui::Picture::Gif(c.images.dialogButtons[2]);
         f.imgOK.events.Click = [&c](ui::Control&) { RunGuarded(c, [&] { OtherExitLeave(c); }); };
         f.imgCancel.events.Click = [&c](ui::Control&) { RunGuarded(c, [&] { OtherExitStay(c); }); };
         MakeTranslucent(c, f);
@@ -132,7 +146,7 @@ void UnloadOtherExit(Client& c) {
 
 bool ExitConfirmVisible(const Client& c) { return c.leave.frmExit && c.leave.frmExit->Visible; }
 bool OtherExitVisible(const Client& c) { return c.leave.frmOtherExit && c.leave.frmOtherExit->Visible; }
-std::string OtherExitText(const Client& c) { return c.leave.frmOtherExit ? c.leave.frmOtherExit->Label1.Caption : ""; }
+std::string OtherExitText(const Client& c) { return c.leave.frmOtherExit ? c.leave.frmOtherExit->Label1.Caption.get() : ""; }
 
 Packet BuildLeavePacket(const Client& c) {
     Packet p{};

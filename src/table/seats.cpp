@@ -293,7 +293,9 @@ void HandlePlayerLeft(Client& c, const Packet& p) {
         if (!c.login.g_Spectator) {
             int seconds = c.table.g_Away ? 1 : (U8(p, 11) == 1 ? 10 : 12);
             StartCountdown(c, Countdown::Ready, seconds);
-            f.Number.ForeColor = ui::kBlack;
+            PlaceClock(c, 0);
+            // Light digits: the plaque's window is dark, black would not show.
+            f.Number.ForeColor = ui::kWhite;
         }
     }
     StartKeepAlive(c);

@@ -1,5 +1,7 @@
 #include "table/table.h"
 
+#include <string>
+
 #include "core/client.h"
 #include "core/packets.h"
 #include "core/pump.h"
@@ -48,6 +50,11 @@ void LayOutCallOptions(Client& c) {
         img.Stretch = true;
         img.Visible = false;
         img.Enabled = false;
+        // The mouse over an option names the call it makes.
+        static const char* const kSuitNames[] = {"黑桃", "红桃", "梅花", "方块"};
+        if (i >= 14) img.ToolTipText = "叫一对小王";
+        else if (i >= 12) img.ToolTipText = "叫一对大王";
+        else img.ToolTipText = std::string(k == 0 ? "叫" : "叫一对") + kSuitNames[row];
     }
     c.round.g_CallOptions.fill(false);
 }
@@ -116,10 +123,10 @@ void ResetTable(Client& c) {
         f.Operation[i].Visible = false;
         f.Operation[i].Enabled = false;
     }
+    // Sort, previous trick and restore belong to a round in play: the deal shows them.
     for (int i = 2; i < 5; ++i) {
-        f.Operation[i].Visible = true;
+        f.Operation[i].Visible = false;
         f.Operation[i].Enabled = false;
-        f.Operation[i].ZOrder(0);
     }
     Place(c, f.imgKanDiPai, 942, 515, 52, 25);
     f.imgKanDiPai.Stretch = true;
@@ -135,7 +142,8 @@ void ResetTable(Client& c) {
     Place(c, f.imgBaopaiKuang, 265, 205, 150, 340);
     Place(c, f.Imgfanzhu, 265, 205, 150, 340);
     f.imgBaopaiKuang.Stretch = f.Imgfanzhu.Stretch = true;
-    Place(c, f.imgBaopai, 900, 430, 122, 190);
+    Place(c, f.imgBaopai, 900, 446, 122, 190);  // below the right player's fan
+    f.imgBaopai.Stretch = !full;                 // on the reduced table at its scale
     Place(c, f.ImageGaiPai, 450, 450, 66, 32);
     Place(c, f.ImageZhuangJia, full ? 110 : 110, full ? 475 : 465, 40, 50);
     for (int i = 0; i < 2; ++i) {
@@ -145,6 +153,9 @@ void ResetTable(Client& c) {
     }
     // 9. Round details and the per-round arrays.
     for (int i = 0; i < 7; ++i) r.frmMingXi->lbMingXi[i].Caption.clear();
+    // No points taken and no counter-bottom yet: the details say so rather than stay empty.
+    r.frmMingXi->lbMingXi[2].Caption = "0";
+    r.frmMingXi->lbMingXi[3].Caption = "0";
     // 10. Reconnect counters and the round flags (the arrays of step 9 are part of this reset).
     ResetReconnectCounters(c);
     ResetRoundState(r);
@@ -215,8 +226,7 @@ void HandleTableAnnounce(Client& c, const Packet& p) {
                 // The countdown and the random-seat display beside the multiplier image.
                 f.Time_Img.Left = f.Imgwealth.Left + f.Imgwealth.Width - SX(c, 50);
                 f.Time_Img.Top = f.Imgwealth.Top - SY(c, 120);
-                f.Number.Left = f.Time_Img.Left + SX(c, 48);
-                f.Number.Top = f.Time_Img.Top + SY(c, 5);
+                SizeClockNumber(c);
                 f.ImgShuffle.Left = f.Time_Img.Left + f.Time_Img.Width + 6;
                 f.ImgShuffle.Top = f.Number.Top + 2;
                 f.LblShuffle.Left = f.ImgShuffle.Left;

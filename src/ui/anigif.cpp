@@ -145,6 +145,7 @@ void AniGif::clear() {
     savedMask_.clear();
     display_.clear();
     ++serial_;
+    MarkChanged(this);
     hasCanvas_ = hasMask_ = false;
     state_ = 0;
     current_ = 0;
@@ -495,6 +496,7 @@ void AniGif::Resized() {
     if (current_ == 0) return;
     computeScale(true);
     ++serial_;
+    MarkChanged(this);
 }
 
 // ---- sizing ----
@@ -532,6 +534,7 @@ void AniGif::computeScale(bool resize) {
     }
     scaleX_ = static_cast<float>(sx);
     scaleY_ = static_cast<float>(sy);
+    MarkChanged(this);
     if (resize && stretch_ != 2) {
         Width = std::round(vw) * u;
         Height = std::round(vh) * u;
@@ -584,6 +587,7 @@ void AniGif::applyMirror(int value) {
 
 void AniGif::repaint() {
     ++serial_;
+    MarkChanged(this);
     if (current_ == 0 || frames_.empty()) {
         display_.clear();
         return;

@@ -16,6 +16,20 @@ const char* TypeName(ControlType t) {
     return "control";
 }
 
+namespace {
+// One clock for every mark, so that a single serial per front-end tells old from new.
+std::uint64_t gChangeClock = 0;
+}  // namespace
+
+void MarkChanged(Control* owner) {
+    ++gChangeClock;
+    if (!owner) return;
+    owner->changeSerial_ = gChangeClock;
+    if (owner->form_) owner->form_->changeSerial_ = gChangeClock;
+}
+
+void Form::markChanged() { changeSerial_ = ++gChangeClock; }
+
 void Control::ZOrder(int position) {
     if (!form_) return;
     if (position == 0) form_->bringToFront(*this);
@@ -27,6 +41,7 @@ void Control::SetFocus() {
     form_->focused = this;
     ++form_->focusRequests;
     ++form_->revision;
+    form_->markChanged();
 }
 
 void Control::copyFrom(const Control& o) {
@@ -78,6 +93,7 @@ void Form::add(Control& c, std::string name, Control* container) {
     c.container_ = container;
     childList(container).push_back(&c);  // a new control comes in front
     ++revision;
+    MarkChanged(&c);
 }
 
 const std::vector<Control*>& Form::children(Control* container) const {
@@ -111,6 +127,7 @@ void Form::bringToFront(Control& c) {
     list.erase(it);
     list.push_back(&c);
     ++revision;
+    markChanged();
 }
 
 void Form::sendToBack(Control& c) {
@@ -120,6 +137,7 @@ void Form::sendToBack(Control& c) {
     list.erase(it);
     list.insert(list.begin(), &c);
     ++revision;
+    markChanged();
 }
 
 void Form::remove(Control& c) {
@@ -128,6 +146,7 @@ void Form::remove(Control& c) {
     children_.erase(&c);
     if (focused == &c) focused = nullptr;
     ++revision;
+    markChanged();
 }
 
 }  // namespace zorvan::ui

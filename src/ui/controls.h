@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <ostream>
+#include <type_traits>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,6 +37,85 @@ struct Picture {
     friend bool operator==(const Picture&, const Picture&) = default;
 };
 
+
+// Sets the change mark of a control and of its form (a property of the control was given a new
+// value). The front-end syncs and repaints only what carries a newer mark than its last sync.
+void MarkChanged(Control* owner);
+
+// A property of a control: reads as its value, and an assignment of a different value sets the
+// control's change mark. In-place changes of a list or a string go through the members below,
+// which mark the control too.
+template <class T>
+class Prop {
+public:
+    Prop(Control* owner, T value = T()) : owner_(owner), value_(std::move(value)) {}
+    Prop(const Prop&) = delete;
+    Prop& operator=(const Prop& o) { return *this = o.value_; }
+    template <class U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, Prop> && std::is_assignable_v<T&, U &&>)
+    Prop& operator=(U&& v) {
+        if constexpr (requires { value_ == v; }) {
+            if (value_ == v) return *this;
+        }
+        value_ = std::forward<U>(v);
+        MarkChanged(owner_);
+        return *this;
+    }
+    operator const T&() const { return value_; }
+    const T& get() const { return value_; }
+    const T* operator->() const { return &value_; }
+    // The value to change in place; the control counts as changed.
+    T& edit() {
+        MarkChanged(owner_);
+        return value_;
+    }
+
+    Prop& operator=(const T& v) { return operator= <const T&>(v); }
+
+    // Strings and lists.
+    bool empty() const requires requires(const T& v) { v.empty(); } { return value_.empty(); }
+    auto size() const requires requires(const T& v) { v.size(); } { return value_.size(); }
+    decltype(auto) operator[](std::size_t i) const requires requires(const T& v) { v[i]; } { return value_[i]; }
+    decltype(auto) front() const requires requires(const T& v) { v.front(); } { return value_.front(); }
+    decltype(auto) back() const requires requires(const T& v) { v.back(); } { return value_.back(); }
+    auto begin() const requires requires(const T& v) { v.begin(); } { return value_.begin(); }
+    auto end() const requires requires(const T& v) { v.end(); } { return value_.end(); }
+    void clear() requires requires(T& v) { v.clear(); } {
+        if (value_.empty()) return;
+        value_.clear();
+        MarkChanged(owner_);
+    }
+    template <class V = T> void push_back(typename V::value_type v) { edit().push_back(std::move(v)); }
+    template <class... A> void assign(A&&... a) { edit().assign(std::forward<A>(a)...); }
+    template <class... A> void resize(A&&... a) { edit().resize(std::forward<A>(a)...); }
+
+    // Numbers and strings.
+    template <class U> Prop& operator+=(const U& v) { return *this = value_ + v; }
+    template <class U> Prop& operator-=(const U& v) { return *this = value_ - v; }
+    Prop& operator++() { return *this = value_ + 1; }
+    Prop& operator--() { return *this = value_ - 1; }
+    template <class U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, Prop>)
+    friend auto operator+(const Prop& a, const U& b) -> decltype(std::declval<const T&>() + b) { return a.get() + b; }
+    template <class U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, Prop>)
+    friend auto operator+(const U& a, const Prop& b) -> decltype(a + std::declval<const T&>()) { return a + b.get(); }
+
+    friend bool operator==(const Prop& a, const Prop& b) { return a.value_ == b.value_; }
+    template <class U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, Prop>)
+    friend bool operator==(const Prop& a, const U& b) { return a.value_ == b; }
+    friend std::ostream& operator<<(std::ostream& os, const Prop& p)
+        requires requires(std::ostream& o, const T& v) { o << v; }
+    {
+        return os << p.value_;
+    }
+
+private:
+    Control* owner_;
+    T value_;
+};
+
 enum class MouseButton { Left = 1, Right = 2, Middle = 4 };
 
 struct MouseEvent {
@@ -61,9 +143,9 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
-    double Left = 0, Top = 0, Width = 0, Height = 0;
-    bool Visible = true, Enabled = true;
-    std::string ToolTipText;
+    Prop<double> Left{this}, Top{this}, Width{this}, Height{this};
+    Prop<bool> Visible{this, true}, Enabled{this, true};
+    Prop<std::string> ToolTipText{this};
     ControlEvents events;
 
     ControlType type() const { return type_; }
@@ -73,6 +155,8 @@ public:
     Control* container() const { return container_; }
 
     void Move(double left, double top) { Left = left; Top = top; }
+    // The change mark: a serial newer than the one a front-end last synced means "look again".
+    std::uint64_t changeSerial() const { return changeSerial_; }
     void Move(double left, double top, double width, double height) {
         Left = left; Top = top; Width = width; Height = height;
     }
@@ -85,6 +169,8 @@ public:
 
 private:
     friend class Form;
+    friend void MarkChanged(Control* owner);
+    std::uint64_t changeSerial_ = 0;
     ControlType type_;
     std::string name_;
     int index_ = -1;
@@ -95,8 +181,8 @@ private:
 class Image : public Control {
 public:
     Image() : Control(ControlType::Image) {}
-    Picture picture;
-    bool Stretch = false;
+    Prop<Picture> picture{this};
+    Prop<bool> Stretch{this, false};
     void copyFrom(const Control& o) override;
 };
 
@@ -105,27 +191,27 @@ enum class Alignment { Left = 0, Right = 1, Center = 2 };
 class Label : public Control {
 public:
     Label() : Control(ControlType::Label) {}
-    std::string Caption;       // plain text, never interpreted
-    Rgb ForeColor = kBlack;
-    Rgb BackColor = kWhite;
-    bool BackTransparent = true;
-    double FontSize = 9;
-    bool FontBold = false;
-    std::string FontName = "宋体";
-    Alignment alignment = Alignment::Left;
-    bool WordWrap = false;
+    Prop<std::string> Caption{this};  // plain text, never interpreted
+    Prop<Rgb> ForeColor{this, kBlack};
+    Prop<Rgb> BackColor{this, kWhite};
+    Prop<bool> BackTransparent{this, true};
+    Prop<double> FontSize{this, 9};
+    Prop<bool> FontBold{this, false};
+    Prop<std::string> FontName{this, "宋体"};
+    Prop<Alignment> alignment{this, Alignment::Left};
+    Prop<bool> WordWrap{this, false};
     void copyFrom(const Control& o) override;
 };
 
 class ListBox : public Control {
 public:
     ListBox() : Control(ControlType::ListBox) {}
-    std::vector<std::string> items;
-    int ListIndex = -1;
-    int TopIndex = 0;
-    Rgb ForeColor = kBlack;
-    Rgb BackColor = kWhite;
-    double FontSize = 9;
+    Prop<std::vector<std::string>> items{this};
+    Prop<int> ListIndex{this, -1};
+    Prop<int> TopIndex{this, 0};
+    Prop<Rgb> ForeColor{this, kBlack};
+    Prop<Rgb> BackColor{this, kWhite};
+    Prop<double> FontSize{this, 9};
     void AddItem(std::string text) { items.push_back(std::move(text)); }
     void Clear() { items.clear(); ListIndex = -1; TopIndex = 0; }
     int ListCount() const { return static_cast<int>(items.size()); }
@@ -135,13 +221,13 @@ public:
 class TextBox : public Control {
 public:
     TextBox() : Control(ControlType::TextBox) {}
-    std::string Text;
-    int SelStart = 0;
-    int MaxLength = 0;  // 0 = no limit
-    bool Locked = false;
-    Rgb ForeColor = kBlack;
-    Rgb BackColor = kWhite;
-    double FontSize = 9;
+    Prop<std::string> Text{this};
+    Prop<int> SelStart{this, 0};
+    Prop<int> MaxLength{this, 0};  // 0 = no limit
+    Prop<bool> Locked{this, false};
+    Prop<Rgb> ForeColor{this, kBlack};
+    Prop<Rgb> BackColor{this, kWhite};
+    Prop<double> FontSize{this, 9};
     void copyFrom(const Control& o) override;
 };
 
@@ -149,12 +235,16 @@ public:
 class PictureBox : public Control {
 public:
     PictureBox() : Control(ControlType::PictureBox) {}
-    Picture picture;
+    Prop<Picture> picture{this};
     // Pictures painted into the box at run time (PaintPicture), drawn over its own picture.
-    struct Painted { Picture picture; double x, y, w, h; };
-    std::vector<Painted> painted;
-    bool ScalePixels = true;
-    Rgb BackColor = kBlack;
+    struct Painted {
+        Picture picture;
+        double x, y, w, h;
+        friend bool operator==(const Painted&, const Painted&) = default;
+    };
+    Prop<std::vector<Painted>> painted{this};
+    Prop<bool> ScalePixels{this, true};
+    Prop<Rgb> BackColor{this, kBlack};
     void copyFrom(const Control& o) override;
 };
 
@@ -229,6 +319,11 @@ public:
     std::uint64_t focusRequests = 0;
     // Set when the core asked for a change the front-end must act on (focus, z-order).
     std::uint64_t revision = 0;
+    // The form's change mark: the newest of its controls' marks, also set by a change of its set of
+    // controls, their order or the focus. A front-end whose last sync saw this serial has nothing
+    // to do for the form's controls.
+    std::uint64_t changeSerial() const { return changeSerial_; }
+    void markChanged();
 
     const std::string& name() const { return name_; }
     void Show() { Visible = true; }
@@ -252,7 +347,9 @@ public:
     void remove(Control& c);
 
 private:
+    friend void MarkChanged(Control* owner);
     std::vector<Control*>& childList(Control* container);
+    std::uint64_t changeSerial_ = 0;
     std::string name_;
     std::map<Control*, std::vector<Control*>> children_;
 };

@@ -18,10 +18,10 @@ from zorvan_bb import (Dumps, Failure, Process, Scratch, binary, check, run, wai
 class Display:
     """A private Xvfb display: Xvfb picks a free number and writes it to a pipe."""
 
-    def __init__(self, scratch):
+    def __init__(self, scratch, size="1280x1024"):
         r, w = os.pipe()
         try:
-            self.proc = Process(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            self.proc = Process(["Xvfb", "-displayfd", str(w), "-screen", "0", size + "x24", "-nolisten", "tcp"],
                                 dict(os.environ), scratch.root, "xvfb", pass_fds=(w,))
         finally:
             os.close(w)

@@ -37,7 +37,7 @@ struct LocalClient {
 class LocalTable {
 public:
     explicit LocalTable(server::Options opt, std::function<void(const server::RoundRecord&)> roundDone = {})
-        : server_(opt, [this](const std::string& l) { log.push_back(l); }, std::move(roundDone)) {
+        : server_(opt, [this](const std::string& l) { if (keepTraffic) log.push_back(l); }, std::move(roundDone)) {
         desk.addRecorder(kLobbyCaption);
         wake_ = loop.makeTimer([this] { Pump(); });
         wake_->setInterval(10);
@@ -101,7 +101,7 @@ public:
             Packet p;
             std::copy_n(ref.pending.begin(), kPacketSize, p.begin());
             ref.pending.erase(ref.pending.begin(), ref.pending.begin() + kPacketSize);
-            ref.sent.push_back(p);
+            if (keepTraffic) ref.sent.push_back(p);
             server_.Received(ref.conn, p);
         }
         Flush();
@@ -111,6 +111,9 @@ public:
     sim::SimDesktop desk;
     std::vector<std::string> log;
     int ended = 0;
+    // Whether the server's log and every packet are kept (sent, received, log); a long run that
+    // measures the clients' own memory turns it off.
+    bool keepTraffic = true;
     // When set, each packet from the server takes this many milliseconds to arrive (a slow or
     // bursty network); order is kept.
     std::function<int()> latency;
@@ -142,7 +145,7 @@ private:
         for (auto& out : server_.TakeOutput()) {
             for (auto& lc : clients_) {
                 if (lc->conn != out.conn) continue;
-                lc->received.push_back(out.packet);
+                if (keepTraffic) lc->received.push_back(out.packet);
                 if (lc->toClient) {
                     lc->toClient(out.packet);
                     continue;

@@ -189,7 +189,7 @@ TEST_F(SoundTest, WarningTicksAtFiveToOneOfThePlayCountdownOnly) {
 }
 
 TEST_F(SoundTest, TableBackgroundSwapsOnlyAtTheFullLayout) {
-    const auto pic1 = c.main.Pic1.picture;
+    const ui::Picture pic1 = c.main.Pic1.picture;
     const auto painted = c.main.Pic1.painted.size();
     c.layout.g_ScaleX = c.layout.g_ScaleY = 0.78125;
     Option(kOptionBackground);

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <gtest/gtest.h>
 
 #include <zorvan/assets.h>
@@ -106,6 +108,77 @@ TEST(Render, HiddenControlsAndTheirChildrenDoNotShow) {
     f.box.Visible = false;
     QImage img = RenderFormToImage(f, res).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(img.pixel(15 + 45, 15 + 60), qRgb(0, 0, 80));
+}
+
+// The change marks: an assignment of the same value marks nothing; a new value, an in-place change
+// of a list and a change of the form's set of controls mark the control and its form.
+TEST(ChangeMarks, SetByPropertySettersAndStructure) {
+    SmallForm f;
+    auto form = f.changeSerial();
+    auto label = f.text.changeSerial();
+    f.text.ForeColor = ui::kWhite;
+    f.text.FontSize = 12;
+    f.card.picture = ui::Picture::Gif(3);
+    EXPECT_EQ(f.changeSerial(), form) << "the same values change nothing";
+    EXPECT_EQ(f.text.changeSerial(), label);
+    f.text.Caption = "变";
+    EXPECT_GT(f.text.changeSerial(), label);
+    EXPECT_EQ(f.changeSerial(), f.text.changeSerial());
+    EXPECT_EQ(f.card.changeSerial() < f.text.changeSerial(), true);
+    ui::ListBox list;
+    f.add(list, "list");
+    form = f.changeSerial();
+    list.AddItem("一");
+    EXPECT_GT(f.changeSerial(), form);
+    form = f.changeSerial();
+    f.card.ZOrder(0);
+    EXPECT_GT(f.changeSerial(), form);
+    f.remove(list);
+}
+
+// Records the paint events a widget receives.
+struct PaintRecorder : QObject {
+    std::vector<std::pair<QObject*, QRect>> paints;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) paints.emplace_back(o, static_cast<QPaintEvent*>(e)->rect());
+        return false;
+    }
+};
+
+// A sync with nothing changed paints nothing and leaves the widgets alone; a changed caption
+// repaints that label's rectangle and nothing else.
+TEST(Render, OnlyWhatChangedIsRepainted) {
+    QtResources res;
+    PictureCache pictures(res);
+    SmallForm f;
+    ui::TextBox chat;
+    f.add(chat, "chat");
+    chat.Move(15 * 15, 0, 200 * 15, 9 * 15);  // clear of the label
+    chat.Enabled = false;  // no focus, so no blinking text cursor
+    f.text.Caption = "一";
+    f.Visible = true;
+    FormWindow view(f, pictures, [](const std::function<void()>& fn) { fn(); });
+    view.sync();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    PaintRecorder rec;
+    view.installEventFilter(&rec);
+    for (QWidget* w : view.findChildren<QWidget*>()) w->installEventFilter(&rec);
+
+    for (int i = 0; i < 3; ++i) {
+        view.sync();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(rec.paints.empty()) << rec.paints.size() << " paints without a change";
+
+    f.text.Caption = "二";
+    view.sync();
+    QCoreApplication::processEvents();
+    const QRect label = ControlRect(f, f.text, pictures);
+    ASSERT_FALSE(rec.paints.empty());
+    for (const auto& [who, r] : rec.paints) {
+        EXPECT_EQ(who, &view) << "only the window's canvas repaints";
+        EXPECT_TRUE(label.contains(r)) << "painted " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
 }
 
 }  // namespace

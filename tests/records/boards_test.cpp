@@ -36,7 +36,7 @@ TEST_F(BoardsTest, HeroRowsSelectTogetherAndOpenTheirRound) {
     EXPECT_EQ(S().State[4].items, std::vector<std::string>{"最终分：200金币"}) << "round 1 is back on the board";
 
     // A row beyond the stored rounds: no section, empty names, the lists of the last sheet.
-    const auto lists = S().State[4].items;
+    const std::vector<std::string> lists = S().State[4].items;
     h.Num.ListIndex = 5;
     h.Num.events.DblClick(h.Num);
     EXPECT_EQ(S().ID[0].Caption, "");

@@ -73,6 +73,39 @@ TEST_F(IniTest, AnyFileReadsWithoutHarm) {
     }
 }
 
+// Rounds go on the end of the file and are read back one section at a time, but the bytes are
+// always those a whole rewrite gives: CR LF lines in GBK, a repeated key replaced in place, a file
+// edited by hand (LF lines) brought into that form by the next write, and an edit made behind the
+// writer's back seen by the next read.
+TEST_F(IniTest, SectionsAppendedAndReadAloneKeepTheRewriteBytes) {
+    classIniFile ini;
+    ini.INIFileName = (dir / "r.ini").string();
+    ASSERT_TRUE(ini.WriteIniKeys("juNum:1", {{"name( 0 )", "甲"}, {"count( 0 )", "1"}, {"NAME( 0 )", "乙"}}));
+    ASSERT_TRUE(ini.WriteIniKeys("juNum:2", {{"name( 0 )", "丙"}}));
+    ASSERT_TRUE(ini.WriteIniKeys("juNum:1", {{"count( 0 )", "2"}, {"x", "y"}}));
+    auto gbk = [](const std::string& s) {
+        auto g = text::Utf8ToGbk(s);
+        return std::string(g.begin(), g.end());
+    };
+    EXPECT_EQ(FileBytes(dir / "r.ini"),
+              gbk("[juNum:1]\r\nNAME( 0 )=乙\r\ncount( 0 )=2\r\nx=y\r\n[juNum:2]\r\nname( 0 )=丙\r\n"));
+    for (int n = 3; n <= 40; ++n) ASSERT_TRUE(ini.WriteIniKeys("juNum:" + std::to_string(n), {{"k", std::to_string(n)}}));
+    EXPECT_EQ(ini.GetIniKey("juNum:1", "name( 0 )"), "乙");
+    EXPECT_EQ(ini.GetIniKey("juNum:2", "name( 0 )"), "丙");
+    EXPECT_EQ(ini.GetIniKey("juNum:40", "k"), "40");
+    EXPECT_EQ(ini.GetIniSection("juNum:17"), (std::vector<std::pair<std::string, std::string>>{{"k", "17"}}));
+    EXPECT_TRUE(ini.GetIniSection("juNum:41").empty());
+
+    WriteBytes(dir / "r.ini", "[a]\nk=1\n[b]");  // by hand: LF lines, a last header without its break
+    EXPECT_EQ(ini.GetIniKey("a", "k"), "1");
+    EXPECT_TRUE(ini.GetIniSection("b").empty());
+    ASSERT_TRUE(ini.WriteIniKeys("c", {{"k", "2"}}));
+    EXPECT_EQ(FileBytes(dir / "r.ini"), "[a]\r\nk=1\r\n[b]\r\n[c]\r\nk=2\r\n");
+    WriteBytes(dir / "r.ini", "[a]\r\nk=3\r\n[c]\r\nk=4\r\n");
+    EXPECT_EQ(ini.GetIniKey("c", "k"), "4");
+    EXPECT_EQ(ini.GetIniKey("a", "k"), "3");
+}
+
 using RecordFileTest = RecordsFixture;
 
 TEST_F(RecordFileTest, RoundTripThroughTheFile) {
@@ -88,7 +121,7 @@ TEST_F(RecordFileTest, RoundTripThroughTheFile) {
     EXPECT_EQ(ini.GetIniKey("juNum:1", "count( 0 )( 0 )"), "初始：1000");
 
     const auto sheet0 = Col(0), sheet5 = Col(5);
-    const auto avatar = S().Tou[2].picture;
+    const ui::Picture avatar = S().Tou[2].picture;
     Settle(Usual());  // round 2 overwrites the board
     for (int i = 0; i < 8; ++i) S().State[i].Clear();
     S().Tou[2].picture = {};

@@ -298,9 +298,9 @@ TEST_F(TrickTest, SortWorksOncePerTurnAndRightClickOnTheSecondTablePlays) {
 TEST_F(TrickTest, PlayButtonsShowTheirHoverPictureUntilTheMouseIsBackOnTheTable) {
     auto& hint = c.main.Operation[1];
     hint.events.MouseMove(hint, ui::MouseEvent{});
-    EXPECT_EQ(hint.picture.gifId, 182);
+    EXPECT_EQ(hint.picture->gifId, 182);
     c.main.Pic1.events.MouseMove(c.main.Pic1, ui::MouseEvent{});
-    EXPECT_EQ(hint.picture.gifId, 181);
+    EXPECT_EQ(hint.picture->gifId, 181);
     EXPECT_FALSE(c.round.g_OperationHover[1]);
 }
 
@@ -324,7 +324,7 @@ TEST_F(TrickTest, FacesDownFansShrinkWithTheHandAndVanishAtZero) {
         }
         ASSERT_EQ(rec.hand.count, k.left);
         const auto& fan = c.main.shanImage[0];
-        EXPECT_EQ(fan.picture.gifId, k.gif) << k.left << (k.failedThrow ? " after a failed throw" : "");
+        EXPECT_EQ(fan.picture->gifId, k.gif) << k.left << (k.failedThrow ? " after a failed throw" : "");
         EXPECT_TRUE(fan.Visible);
         if (k.gif) {
             EXPECT_EQ(fan.Left, 0);
@@ -414,30 +414,43 @@ TEST_F(TrickTest, EightPointCardsBringTheMultiplierToTheFront) {
     EXPECT_GT(at(c.main.lbwealth), at(c.main.imgDeFen[7]));
 }
 
-TEST(ReducedLayoutClock, EveryTurnClockStandsOnTheTable) {
-    struct T : TableFixture {
-        T() {
-            c.layout.g_ScaleX = c.layout.g_ScaleY = 0.78125;
-            InitImageTables(c);
-            CreateTableControls(c);
-            ResetTable(c);
-            for (int seat : {1, 2, 4, 8}) HandlePlayerInfo(c, PlayerInfo(kOwn, seat, seat == kOwn ? "me" : "p" + std::to_string(seat)));
+TEST(TurnClock, StandsOnTheTableClearOfTheTrumpBoxWithItsDigitsInside) {
+    for (double scale : {1.0, 0.78125}) {
+        struct T : TableFixture {
+            explicit T(double s) {
+                c.layout.g_ScaleX = c.layout.g_ScaleY = s;
+                InitImageTables(c);
+                CreateTableControls(c);
+                ResetTable(c);
+                c.main.Time_Img.Width = 90;  // the plaque's own size, as the start-up sizes it
+                c.main.Time_Img.Height = 36;
+                for (int seat : {1, 2, 4, 8})
+                    HandlePlayerInfo(c, PlayerInfo(kOwn, seat, seat == kOwn ? "me" : "p" + std::to_string(seat)));
+            }
+            void TestBody() override {}
+        } t(scale);
+        auto& c = t.c;
+        const double width = 1024 * scale, height = 768 * scale;
+        const auto& box = c.main.imgBaopai;
+        for (int seat : {1, 2, 4, 8}) {
+            HandlePlay(c, Opening(seat));
+            const auto& clock = c.main.Time_Img;
+            const auto& n = c.main.Number;
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " seat " << seat);
+            EXPECT_GE(clock.Left, 0);
+            EXPECT_LE(clock.Left + clock.Width, width);
+            EXPECT_LE(clock.Top + clock.Height, height);
+            const bool onBox = clock.Left < box.Left + box.Width && box.Left < clock.Left + clock.Width &&
+                               clock.Top < box.Top + box.Height && box.Top < clock.Top + clock.Height;
+            EXPECT_FALSE(onBox);
+            EXPECT_GT(n.Width, 0);
+            EXPECT_GT(n.Height, 0);
+            EXPECT_GE(n.Left, clock.Left);
+            EXPECT_GE(n.Top, clock.Top);
+            EXPECT_LE(n.Left + n.Width, clock.Left + clock.Width);
+            EXPECT_LE(n.Top + n.Height, clock.Top + clock.Height);
         }
-        void TestBody() override {}
-    } t;
-    auto& c = t.c;
-    const double width = 1024 * 0.78125, height = 768 * 0.78125;
-    for (int seat : {1, 2, 4, 8}) {
-        HandlePlay(c, Opening(seat));
-        const auto& clock = c.main.Time_Img;
-        EXPECT_GE(clock.Left, 0) << seat;
-        EXPECT_LE(clock.Left + clock.Width / 2, width) << seat;
-        EXPECT_LE(clock.Top + clock.Height, height) << seat;
-        EXPECT_NEAR(c.main.Number.Left, clock.Left + 48 * 0.78125, 1e-9) << seat;
     }
-    HandlePlay(c, Opening(kOwn));
-    EXPECT_NEAR(c.main.Time_Img.Left, 865 * 0.78125, 1e-9) << "where the own call clock stands";
-    EXPECT_NEAR(c.main.Time_Img.Top, 550 * 0.78125, 1e-9);
 }
 
 TEST_F(TrickTest, TheAutomaticPlaySendsALegalFollowWhenTheHintFallsShort) {
@@ -513,4 +526,78 @@ TEST_F(TrickTest, RedFiveAnimationPlaysThreeTimesInFrontThenGoesBlank) {
 }
 
 }  // namespace
+}  // namespace zorvan::testing
+
+namespace zorvan::testing {
+namespace {
+
+struct Box { double l, t, r, b; };
+Box BoxOf(const ui::Control& c) { return {c.Left, c.Top, c.Left + c.Width, c.Top + c.Height}; }
+bool Overlap(const Box& a, const Box& b) { return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b; }
+
+}  // namespace
+
+// With the 33 cards of a taken bottom (eight raised) and then 25 cards on the own turn, the hand,
+// the play buttons, the own clock, the room plate and the trump box stay apart at both layouts,
+// and the right player's fullest fan ends above the trump box.
+TEST(TableLayout, HandButtonsClockPlateAndTrumpBoxStayApart) {
+    for (double scale : {1.0, 0.78125}) {
+        struct T : TableFixture {
+            explicit T(double s) {
+                c.layout.g_ScaleX = c.layout.g_ScaleY = s;
+                sim.screen.width = static_cast<int>(1024 * s);
+                sim.screen.height = static_cast<int>(768 * s);
+                CreateTableControls(c);
+                CreateTableControls2(c);
+                ResetTable(c);
+                c.main.Time_Img.Width = 90;
+                c.main.Time_Img.Height = 36;
+                for (int seat : {1, 2, 4, 8})
+                    HandlePlayerInfo(c, PlayerInfo(kOwn, seat, seat == kOwn ? "me" : "p" + std::to_string(seat)));
+            }
+            void TestBody() override {}
+        } t(scale);
+        auto& c = t.c;
+        SCOPED_TRACE(::testing::Message() << "scale " << scale);
+        HandleDeal(c, Deal(PlainHand(), 7));
+        t.loop.runFor(350 + 400 * 25 + 10);
+        std::vector<CardValue> bottom;
+        for (int i = 0; i < 8; ++i) bottom.push_back(MakeCard(8, 14 - i % 2, 90 + i));
+        HandleBottom(c, Bottom(kOwn, bottom));
+        auto& f = c.main;
+        ASSERT_EQ(c.seats.player[0].hand.count, 33);
+        auto checkHand = [&](const char* when) {
+            for (int i = 0; i < c.seats.player[0].hand.count; ++i) {
+                const Box card = BoxOf(SlotImage(c, i));
+                EXPECT_GE(card.l, 0) << when << " card " << i;
+                EXPECT_FALSE(Overlap(card, BoxOf(f.imgLocation))) << when << " card " << i << " on the room plate";
+                EXPECT_FALSE(Overlap(card, BoxOf(f.imgBaopai))) << when << " card " << i << " on the trump box";
+                if (f.Time_Img.Visible) {
+                    EXPECT_FALSE(Overlap(card, BoxOf(f.Time_Img))) << when << " card " << i << " under the clock";
+                }
+                for (int k = 0; k < 5; ++k)
+                    EXPECT_FALSE(Overlap(card, BoxOf(f.Operation[k]))) << when << " card " << i << " under button " << k;
+            }
+        };
+        checkHand("burying");
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_FALSE(Overlap(BoxOf(f.Operation[k]), BoxOf(f.imgBaopai))) << "button " << k;
+            EXPECT_FALSE(Overlap(BoxOf(f.Operation[k]), BoxOf(f.Time_Img))) << "button " << k;
+        }
+        // The own turn with 25 cards, the clock at the own seat.
+        c.round.g_BottomDone = true;
+        for (int i = 0; i < 8; ++i) c.seats.player[0].hand.Remove(c.seats.player[0].hand.count - 1);
+        RedisplayHand(c);
+        HandlePlay(c, Opening(kOwn));
+        ASSERT_TRUE(f.Operation[0].Visible);
+        checkHand("own turn");
+        // The fullest fan of the right player (20 cards and more) above the trump box.
+        auto& fan = f.shanImage[2];
+        c.seats.player[3].hand.count = 25;
+        ShowFan(c, 3);
+        const double fanBottom = fan.Top + (fan.Height > 0 ? fan.Height : 178);
+        EXPECT_LE(fanBottom, f.imgBaopai.Top) << "the right fan covers the trump box's title";
+    }
+}
+
 }  // namespace zorvan::testing

@@ -59,11 +59,11 @@ TEST(Phrases, ButtonsOpenSwitchAndHideTheWindow) {
 
     f.imgword1.events.MouseMove(f.imgword1, {});
     f.imgword2.events.MouseMove(f.imgword2, {});
-    EXPECT_EQ(f.imgword1.picture.gifId, 518);
-    EXPECT_EQ(f.imgword2.picture.gifId, 519);
+    EXPECT_EQ(f.imgword1.picture->gifId, 518);
+    EXPECT_EQ(f.imgword2.picture->gifId, 519);
     f.imgLocation.events.MouseMove(f.imgLocation, {});
-    EXPECT_EQ(f.imgword1.picture.gifId, 516);
-    EXPECT_EQ(f.imgword2.picture.gifId, 517);
+    EXPECT_EQ(f.imgword1.picture->gifId, 516);
+    EXPECT_EQ(f.imgword2.picture->gifId, 517);
 }
 
 TEST(Phrases, DoubleClickSendsThePhraseNumberToEverybodyOrTheAddressee) {

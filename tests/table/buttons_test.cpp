@@ -28,7 +28,7 @@ struct ButtonsTest : TableFixture {
     void MainKey(int key, int shift = 0) { c.main.events.KeyDown(key, shift); }
     void TableKey(int key, int shift = 0) { c.main.Pic1.events.KeyDown(c.main.Pic1, key, shift); }
     void SeatMe() { HandlePlayerInfo(c, PlayerInfo(kOwnSeat, kOwnSeat, "me")); }
-    int Gif(int i) { return Button(i).picture.gifId; }
+    int Gif(int i) { return Button(i).picture->gifId; }
     // Minimise commands the lobby received so far.
     int LobbyMinimises() {
         int n = 0;
@@ -132,9 +132,9 @@ TEST(MainButtons, PlacesAndPicturesAtBothScales) {
         EXPECT_DOUBLE_EQ(b.Width, k.width) << what;
         EXPECT_DOUBLE_EQ(b.Height, k.height) << what;
         EXPECT_TRUE(b.Visible || k.button == 0) << what;
-        EXPECT_EQ(b.picture.gifId, k.normal) << what;
+        EXPECT_EQ(b.picture->gifId, k.normal) << what;
         t.Hover(k.button);
-        EXPECT_EQ(b.picture.gifId, k.highlighted) << what;
+        EXPECT_EQ(b.picture->gifId, k.highlighted) << what;
     }
 }
 

@@ -224,6 +224,9 @@ def corner_index(img, W, H, rank, suit, small):
     rf = font(SANS_COND_BOLD, W * rank_frac) if rank != "10" else font(SANS_COND_BOLD, W * rank_frac * 0.86)
     sf = font(SANS, W * (0.2 if small else 0.17))
     r_im = glyph_image(rank, rf, colour)
+    if rank == "10":
+        # narrower, so that it reads whole in a hand laid out tighter than usual
+        r_im = r_im.resize((max(1, round(r_im.width * 0.78)), r_im.height), Image.LANCZOS)
     s_im = glyph_image(SUIT_GLYPH[suit], sf, colour)
     cx = W * (0.135 if small else 0.12)
     y = H * 0.035
@@ -430,7 +433,7 @@ def button(w, h, label, style="main", hover=False, text_frac=0.55):
 
 
 # Main buttons, entries 0-19 of the button picture table: (label, hover) pairs.
-MAIN_BUTTON_LABELS = ["发送", "聊天", "开始", "准备", "音效", "隐藏", "战绩", "英雄榜",
+MAIN_BUTTON_LABELS = ["发送", "聊天", "开始", "继续", "音效", "隐藏", "战绩", "英雄榜",
                       "帮助", "退出"]
 
 
@@ -690,11 +693,12 @@ def build_gifs():
     out[353] = draw_joker(False, SMALL_W, SMALL_H)
     out[354] = draw_joker(True, SMALL_W, SMALL_H)
 
-    # fans of backs: index 0 for 1-8 cards, 1 for 9-14, 2 for 15-19, 3 for 20 and more
+    # fans of backs: index 0 for 1-8 cards, 1 for 9-14, 2 for 15-19, 3 for 20 and more; the side
+    # fans are tight enough that the fullest one ends above the trump box at the right
     for i, n in enumerate([6, 12, 17, 25]):
-        out[400 + i] = fan_of_backs(n, False, 58, 80, 8)    # left player
+        out[400 + i] = fan_of_backs(n, False, 58, 80, 5)    # left player
         out[410 + i] = fan_of_backs(n, True, 58, 80, 10)    # top player
-        out[420 + i] = fan_of_backs(n, False, 58, 80, 8)    # right player
+        out[420 + i] = fan_of_backs(n, False, 58, 80, 5)    # right player
 
     for i in range(20):
         out[150 + i] = main_button_entry(i, small=False)
@@ -999,16 +1003,19 @@ def information():
 
 
 def score_board():
-    w, h = 500, 330
+    # tall enough for a whole column of the sheet (26 lines) without scrolling
+    w, h = 600, 560
     img = window_background(w, h, "战绩板")
     d = ImageDraw.Draw(img)
-    # four player columns with an avatar frame each
+    # four player columns with an avatar frame each and a steel-blue band under the name, on
+    # which black, red and yellow names all read
     colw = (w - 24) / 4
     for i in range(4):
         x = 12 + i * colw
-        d.rounded_rectangle([x + 4, 42, x + colw - 4, 240], 5, fill=(250, 245, 230), outline=(170, 130, 80))
+        d.rounded_rectangle([x + 4, 42, x + colw - 4, 496], 5, fill=(250, 245, 230), outline=(170, 130, 80))
         d.rectangle([x + colw / 2 - 26, 48, x + colw / 2 + 26, 104], outline=(170, 130, 80))
-    d.rounded_rectangle([16, 248, w - 16, h - 14], 5, fill=(250, 245, 230), outline=(170, 130, 80))
+        d.rounded_rectangle([x + 8, 106, x + colw - 8, 124], 3, fill=(118, 138, 172))
+    d.rounded_rectangle([16, 502, w - 16, h - 12], 5, fill=(250, 245, 230), outline=(170, 130, 80))
     return img
 
 
@@ -1024,6 +1031,8 @@ def hero_board():
         d.rounded_rectangle([x + 4, 110, x + colw - 4, 300], 4, fill=(250, 245, 230), outline=(170, 130, 80))
     d.rounded_rectangle([12, 110, 80, 300], 4, fill=(250, 245, 230), outline=(170, 130, 80))
     d.line([(12, 316), (w - 12, 316)], fill=(170, 130, 80))
+    # a dark band under the yellow totals
+    d.rounded_rectangle([12, 320, w - 12, 346], 4, fill=(92, 50, 20))
     return img
 
 
@@ -1087,8 +1096,10 @@ def build_named():
     out["Time_Img"] = clock_plaque()
     out["ImageZhuangJia"] = dealer_marker()
     out["imgBaopai"] = trump_box()
-    out["imgBaopaiKuang"] = titled_frame(300, 150, "报牌", (250, 200, 80))
-    out["Imgfanzhu"] = titled_frame(300, 150, "反主", (240, 90, 60))
+    # the call frames stand upright around the call options, their titles tell the player
+    # that a call may be made now
+    out["imgBaopaiKuang"] = titled_frame(150, 340, "可以叫主", (250, 200, 80))
+    out["Imgfanzhu"] = titled_frame(150, 340, "可以反主", (240, 90, 60))
     out["ImageGuo"] = button(60, 30, "不叫", "play")
     out["Speak"] = speech_call()
     out["imgKanDiPai"] = button(66, 32, "看底牌", "main")
