@@ -170,7 +170,7 @@ void HandleDeal(Client& c, const Packet& p) {
     f.imgBaopai.Visible = true;
     // The lines that asked for the start of a round are over once it is dealt.
     for (int i = 0; i < 2; ++i) {
-        auto& items = f.Sysmsg[i].items;
+        auto& items = f.Sysmsg[i].items.edit();
         std::erase_if(items, [](const std::string& s) { return s == "游戏将在15秒内开始" || s == "请点击【继续】按钮继续游戏！"; });
         if (f.Sysmsg[i].ListIndex >= static_cast<int>(items.size())) f.Sysmsg[i].ListIndex = -1;
     }

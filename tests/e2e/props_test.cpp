@@ -115,8 +115,8 @@ TEST(Props, WholeRoundCallsEveryMemberInOrderAndPlaysTheOwnBoxes) {
     ASSERT_TRUE(pt.Settled());
     EXPECT_GE(c.props.choice[0], 0);
     EXPECT_LE(c.props.choice[0], 4);
-    EXPECT_NE(c.main.LbProp.Caption.find("宝箱奖励：20金币"), std::string::npos) << c.main.LbProp.Caption;
-    EXPECT_NE(c.main.LbProp.Caption.find("宝箱奖励 20 金币"), std::string::npos);
+    EXPECT_NE(c.main.LbProp.Caption.get().find("宝箱奖励：20金币"), std::string::npos) << c.main.LbProp.Caption;
+    EXPECT_NE(c.main.LbProp.Caption.get().find("宝箱奖励 20 金币"), std::string::npos);
     const auto& col = ScoreBoard(c).State[0].items;
     EXPECT_NE(std::find(col.begin(), col.end(), "宝箱奖励 20 金币"), col.end());
     const auto gifOn = pt.Index("ShowGif(1,1)"), gifOff = pt.Index("ShowGif(1,0)");
@@ -177,8 +177,8 @@ TEST(Props, TwoOtherWinnersUseTheFirstTwoGroups) {
     pt.t.Run(2'500);
     EXPECT_EQ(c.main.LbProp.Caption, "3\n请等待玩家打开宝箱");
     ASSERT_TRUE(pt.Settled());
-    EXPECT_NE(c.main.LbProp.Caption.find("10金币"), std::string::npos) << c.main.LbProp.Caption;
-    EXPECT_NE(c.main.LbProp.Caption.find("15金币"), std::string::npos);
+    EXPECT_NE(c.main.LbProp.Caption.get().find("10金币"), std::string::npos) << c.main.LbProp.Caption;
+    EXPECT_NE(c.main.LbProp.Caption.get().find("15金币"), std::string::npos);
 }
 
 TEST(Props, OwnClickOpensThatBox) {
