@@ -1,7 +1,7 @@
 # The installed program: the program folder the client's paths assume, under lib/zorvan/ —
 #   qelt/zorvan, qelt/chat.ini, qelt/chatfilter.txt    the client and the files beside it
 #   common/pk/, common/music/                          the sounds
-#   plugin/tools/                                      the prop plug-in
+#   qelt/plugin/tools/                                 the prop plug-in and its pictures
 #   zorvan-lobby, zorvan-play, bin/zorvan-server       the companions, and the tools
 # with launchers in bin/, the desktop entry, icons and man pages under share/, and a Debian
 # package of all of it (cpack).
@@ -16,7 +16,7 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/assets/text/chat.ini ${PROJECT_SOURCE_DIR}/assets/text/chatfilter.txt
         DESTINATION ${ZORVAN_PROGRAM_DIR}/qelt)
 install(DIRECTORY ${ZORVAN_STAGE}/common/ DESTINATION ${ZORVAN_PROGRAM_DIR}/common)
-install(DIRECTORY ${ZORVAN_STAGE}/plugin/ DESTINATION ${ZORVAN_PROGRAM_DIR}/plugin OPTIONAL)
+install(DIRECTORY ${ZORVAN_STAGE_BIN}/plugin/ DESTINATION ${ZORVAN_PROGRAM_DIR}/qelt/plugin OPTIONAL)
 install(TARGETS zorvan-server RUNTIME DESTINATION ${ZORVAN_PROGRAM_DIR}/bin)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/zorvan-play DESTINATION ${ZORVAN_PROGRAM_DIR})
 

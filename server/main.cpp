@@ -32,7 +32,7 @@ void OnSignal(int) { g_stop = 1; }
 
 const char* kUsage =
     "usage: zorvan-server [--port N] [--listen ADDR] [--bots N] [--seed S] [--turn-seconds T]\n"
-    "                     [--fast] [--trace] [--threes] [--ad-page URL]\n"
+    "                     [--fast] [--trace] [--threes] [--props] [--ad-page URL]\n"
     "  --port N          TCP port (default 5000; 0 picks a free one, printed on standard output)\n"
     "  --listen ADDR     IPv4 address to listen on (default 127.0.0.1)\n"
     "  --bots N          bots filling empty seats, 0-4 (4: one table of bots plays on its own)\n"
@@ -41,6 +41,7 @@ const char* kUsage =
     "  --fast            shorten every server-side wait (tests)\n"
     "  --trace           log every packet in hex\n"
     "  --threes          the 3s of the trump suit and its colour partner are trumps\n"
+    "  --props           the tables play with props: box prizes (command 46) before each round end\n"
     "  --ad-page URL     the operator's page sent with every login (http or https, at most 100 characters)\n"
     "  -h, --help        this text\n";
 
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
         } else if (a == "--fast") opt.fast = true;
         else if (a == "--trace") trace = true;
         else if (a == "--threes") opt.threes = true;
+        else if (a == "--props") opt.props = true;
         else if (a == "--ad-page") {
             if (!v) Fail("--ad-page needs an address\n" + std::string(kUsage), 2);
             opt.adPage = v;

@@ -350,6 +350,21 @@ void Table::Receive(int seat, const Packet& p) {
         }
         case 24:
             return;
+        case 44:
+        case 45:
+        case 46: {
+            // Prop messages go to the other seats, paced like chat, with the sender's seat in byte 6.
+            SeatState& s = seats_[seat];
+            s.chatTokens = std::min(5.0, s.chatTokens + static_cast<double>(now_ - s.chatAt) / 1000.0);
+            s.chatAt = now_;
+            if (s.chatTokens < 1) return;
+            s.chatTokens -= 1;
+            Packet c = p;
+            c[6] = static_cast<std::uint8_t>(seatBit(seat));
+            for (int o = 0; o < 4; ++o)
+                if (o != seat) Send(o, c);
+            return;
+        }
         default:
             Log(Name(seat) + " sent unknown command " + std::to_string(cmd) + " (ignored)");
             return;
@@ -797,6 +812,25 @@ void Table::FinishTrick(Packet& msg) {
 
 // ---- settlement ----
 
+// With props: every winner gets a small box prize (10 to 50 coins, in fives), announced to every seat
+// in one command 46 before the round end: sub-type 1 (bytes 8-9, big-endian), the coins of seat i at
+// bytes 16 + 4 i (little-endian). The prizes go to the players' coins.
+void Table::SendBoxPrizes(int winners) {
+    Packet q = Make(46);
+    q[9] = 1;
+    std::ostringstream line;
+    line << "box prizes:";
+    for (int s = 0; s < 4; ++s) {
+        int prize = 0;
+        if (Side(s) == winners) prize = 10 + 5 * static_cast<int>(rng_() % 9);
+        seats_[s].profile->coins += prize;
+        Put32LE(q, 16 + 4 * static_cast<std::size_t>(s), static_cast<std::uint32_t>(prize));
+        line << " " << Name(s) << " " << prize;
+    }
+    SendAll(q);
+    Log(line.str());
+}
+
 void Table::Settle() {
     RoundRecord& r = record_;
     int penalty = 0;
@@ -876,6 +910,7 @@ void Table::Settle() {
     p[156] = 0;
     p[157] = 0;
     p[176] = 0;
+    if (opt_.props) SendBoxPrizes(winners);
     SendAll(p);
 
     std::ostringstream line;

@@ -30,6 +30,7 @@ struct Options {
     std::uint64_t seed = 0;
     bool fast = false;       // every server-side wait shortened to a twentieth, bots without pause
     bool threes = false;
+    bool props = false;      // the table plays with props: box prizes (command 46) before the round end
     bool counterBottom = true;
     int maxCounters = 2;
     int stake = 100;
@@ -139,7 +140,8 @@ private:
     void SendAll(const Packet& p);
     void Log(const std::string& line);
     std::string Name(int seat) const;
-    std::int64_t Wait(int ms) const;       // a server-side wait, shortened with --fast
+    std::int64_t Wait(int ms) const;
+    void SendBoxPrizes(int winners);       // a server-side wait, shortened with --fast
     std::int64_t BotPause();
     Packet PlayerInfo(int described, int receiver) const;
 

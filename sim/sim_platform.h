@@ -282,6 +282,20 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
+// The plug-in host of the simulated platform: hands out the table it is given (null: the file is
+// missing, broken or of another version) and counts the loads.
+class SimPluginHost : public platform::PluginHost {
+public:
+    const ZvPluginApi* api = nullptr;
+    std::string failure = "plugin/tools/libPropDll.so: no such file";
+    int loads = 0;
+    const ZvPluginApi* load(std::string* why) override {
+        ++loads;
+        if (!api && why) *why = failure;
+        return api;
+    }
+};
+
 // One client's whole simulated world. Several clients of a test share the loop and the desktop.
 struct SimPlatform {
     SimLoop& loop;
@@ -295,9 +309,10 @@ struct SimPlatform {
     SimAudio audio{loop};
     SimDownloads downloads{loop};
     SimWebViews webViews{loop};
+    SimPluginHost plugins;
     bool ended = false;
     platform::Platform os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { ended = true; },
-                          &downloads, &webViews};
+                          &downloads, &webViews, &plugins};
     SimPlatform(SimLoop& l, SimDesktop& d) : loop(l), desktop(d) {}
 };
 

@@ -1,6 +1,7 @@
 // The zorvan program: the client core on the Qt/Linux platform.
 #include <QApplication>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,7 +60,13 @@ int main(int argc, char** argv) {
     zorvan::qt::Renderer renderer(client.forms, platform.resources, [&client](const std::function<void()>& fn) {
         zorvan::qt::Delivery::run([&] { zorvan::RunGuarded(client, fn); });
     });
-    zorvan::qt::Delivery::setAfterEvent([&renderer] { renderer.sync(); });
+    zorvan::qt::Delivery::setAfterEvent([&renderer, &platform, &client] {
+        renderer.sync();
+        // The plug-in gets the main window's native id as its opaque handle once the window exists.
+        if (!platform.plugins.window)
+            if (auto* w = renderer.window(client.main))
+                platform.plugins.window = reinterpret_cast<void*>(static_cast<std::uintptr_t>(w->winId()));
+    });
 
     // The main window's load event: start-up (it ends the program itself when it must).
     zorvan::qt::Delivery::run([&client] { zorvan::StartUp(client); });

@@ -453,7 +453,9 @@ bool QtDownloads::start(const std::string& url, std::function<void(bool, std::ve
 
 QtPlatform::QtPlatform(int argc, char** argv)
     : system(argc, argv),
-      os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { endProgram(0); }, &downloads} {
+      os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { endProgram(0); }, &downloads,
+         &webViews, &plugins} {
+    plugins.trace = [this](const std::string& s) { system.trace(s); };
     windows.trace = [this](const std::string& s) { system.trace(s); };
     dialogs.trace = [this](const std::string& s) { system.trace(s); };
     audio.trace = [this](const std::string& s) { system.trace(s); };

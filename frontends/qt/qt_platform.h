@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/window_socket.h"
+#include "plugin_host.h"
 #include "sdl_audio.h"
 #include "webview.h"
 
@@ -175,6 +176,7 @@ struct QtPlatform {
     sdl::SdlAudio audio;
     QtDownloads downloads;
     QtWebViews webViews;
+    DlPluginHost plugins{[this] { return system.programDir(); }};
     platform::Platform os;
     // Stop listening, drop the connection, release the second-copy lock, then _exit(code).
     [[noreturn]] void endProgram(int code = 0);

@@ -3,6 +3,7 @@
 #include "qt_platform.h"
 #include "ui/webbrowser.h"
 #include "webview.h"
+#include "ui/picture_store.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -235,7 +236,11 @@ const QImage* PictureCache::get(const ui::Picture& p) {
     }
     if (!p.named.empty()) {
         auto it = byName_.find(p.named);
-        if (it == byName_.end()) it = byName_.emplace(p.named, decode(resources_.named(p.named))).first;
+        if (it == byName_.end()) {
+            auto bytes = p.named.rfind(ui::kStoredPicturePrefix, 0) == 0 ? ui::StoredPicture(p.named)
+                                                                          : resources_.named(p.named);
+            it = byName_.emplace(p.named, decode(bytes)).first;
+        }
         return it->second ? &*it->second : nullptr;
     }
     return nullptr;

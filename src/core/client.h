@@ -8,6 +8,7 @@
 #include "media/images.h"
 #include "media/sound.h"
 #include "platform/platform.h"
+#include "props/state.h"
 #include "records/state.h"
 #include "round/state.h"
 #include "shell/main_form.h"
@@ -39,6 +40,7 @@ struct Client {
     SoundState sound;
     ShellState shell;
     ChatState chat;
+    PropsState props;
 
     // Every form the client has created, for the front-end and the screen dump.
     std::vector<ui::Form*> forms;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct ZvPluginApi;  // include/zorvan/plugin.h
+
 namespace zorvan::platform {
 
 // Thrown by the simulated backend's EndProgram so that a test unwinds; the Qt backend exits instead.
@@ -178,6 +180,18 @@ public:
     virtual std::unique_ptr<WebView> create() = 0;
 };
 
+// The prop plug-in, a shared library in the program folder's plugin/tools/ (include/zorvan/plugin.h).
+class PluginHost {
+public:
+    virtual ~PluginHost() = default;
+    // Loads the plug-in and, when present, its two companion libraries; the plug-in's table of
+    // members, or null (with the reason) when the file is missing, cannot be loaded, lacks the entry
+    // or speaks another version. A second load returns the table already loaded.
+    virtual const ZvPluginApi* load(std::string* why) = 0;
+    // The main window as the plug-in's opaque handle (null when there is none to give).
+    virtual void* mainWindowHandle() { return nullptr; }
+};
+
 struct Platform {
     EventLoop& loop;
     Socket& socket;
@@ -193,6 +207,8 @@ struct Platform {
     Downloads* downloads = nullptr;
     // Embedded browser views; none: every navigation fails.
     WebViews* webViews = nullptr;
+    // The prop plug-in's loader; none: every table plays without props.
+    PluginHost* plugins = nullptr;
     [[noreturn]] void EndProgram() {
         endProgram();
         throw ProgramEnded{};

@@ -96,6 +96,8 @@ void HandleDeal(Client& c, const Packet& p) {
     c.net.g_SettleHold = false;
     r.g_RoundDealt = 1;
     c.table.g_SeatShuffle = false;
+    // Both holds: a plug-in packet of the new round must go out, not wait for a round end.
+    c.net.g_HoldA.armed = false;
     // The random-seat display's page lies over the play buttons: it never stays into a round.
     HideSeatAdPage(c);
     c.net.g_HoldB.armed = false;

@@ -2,6 +2,7 @@
 
 #include "core/adviews.h"
 #include "core/client.h"
+#include "props/plugin.h"
 
 namespace zorvan {
 
@@ -41,6 +42,8 @@ void BuildMainForm(Client& c) {
         v->attach(&c.os.loop, c.os.downloads, [&c](const std::function<void()>& fn) { RunGuarded(c, fn); });
     }
     BuildAdViews(c);
+    // The props' boxes, label and flights lie over everything else on the table.
+    BuildPropControls(c);
     // The room name is drawn on its plate imgLocation, which the table controls add later.
     f.Location.ZOrder(0);
     SizeDesignPictures(c);

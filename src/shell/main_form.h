@@ -63,6 +63,11 @@ struct MainForm : ui::Form {
     // the random-seat display.
     ui::Image Bird;
     ui::WebBrowser WebBrowser1, WebBrowser2;
+    // Props (src/props, registered by BuildPropControls): boxes and prizes, the prop label, the
+    // pictures of props flying between players, and their timers
+    ui::ControlArray<ui::Image> ImgProp, PropFly;
+    ui::Label LbProp;
+    std::unique_ptr<platform::Timer> TimerProp, TimerFly;
 
     // Timers of the main window
     std::unique_ptr<platform::Timer> TimerBong, TimerKeepAlive, TimerChat, TimerMusic, TimerShuffle;

@@ -6,6 +6,7 @@
 #include "core/packets.h"
 #include "media/effects.h"
 #include "media/sound.h"
+#include "props/plugin.h"
 #include "social/bubbles.h"
 #include "social/memory.h"
 #include "social/phrases.h"
@@ -175,7 +176,10 @@ void InstallChatEvents(Client& c) {
     };
     for (int p = 1; p <= 3; ++p)
         if (f.Tou.exists(p))
-            f.Tou[p].events.Click = [&c](ui::Control& ctl) { RunGuarded(c, [&] { ClickAvatar(c, ctl.Index()); }); };
+            f.Tou[p].events.Click = [&c](ui::Control& ctl) { RunGuarded(c, [&] {
+                ClickAvatar(c, ctl.Index());
+                PluginClickUser(c, ctl.Index());
+            }); };
     InstallPhraseButtons(c);
 }
 

@@ -219,6 +219,7 @@ bool LeaveTable(Client& c) {
     ClearChatHistory(c);
     c.seats.g_SeatedCount = 0;
     if (PluginLoaded(c)) PluginShutdown(c, 0);
+    PluginTableLeft(c);
     MinimizeMainWindow(c);
     c.pump.g_TimeoutCount = 0;
     // The activity of this table ends with it. A player who hid the table during play is not

@@ -41,7 +41,8 @@ def layout():
     prefix = install(sc)
     program = os.path.join(prefix, "lib", "zorvan")
     for rel in ["qelt/zorvan", "qelt/chat.ini", "qelt/chatfilter.txt", "common/pk/sys020.wav",
-                "common/music/majiang.wav", "zorvan-lobby", "zorvan-play", "bin/zorvan-server"]:
+                "common/music/majiang.wav", "zorvan-lobby", "zorvan-play", "bin/zorvan-server",
+                "qelt/plugin/tools/libPropDll.so", "qelt/plugin/tools/props/box.gif"]:
         check(os.path.exists(os.path.join(program, rel)), "lib/zorvan/%s is missing" % rel)
     for rel in ["share/applications/zorvan.desktop", "share/icons/hicolor/48x48/apps/zorvan.png",
                 "share/icons/hicolor/256x256/apps/zorvan.png", "share/man/man1/zorvan.1",

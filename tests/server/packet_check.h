@@ -132,6 +132,9 @@ inline std::string CheckPacket(const Packet& p, int seat) {
         }
         case 23:
             return p[15] == 1 && p[16] ? std::string{} : fail("ready");
+        case 44: case 45: case 46:
+            // Prop messages: relayed with the sender's seat, or the server's box prizes (seat 0).
+            return OneHot(p[6]) || (p[3] == 46 && p[6] == 0) ? std::string{} : fail("prop message sender");
         default:
             return fail("unexpected command");
     }

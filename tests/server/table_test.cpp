@@ -296,5 +296,49 @@ TEST(ServerTable, LeavingBetweenRoundsAndDuringARound) {
     EXPECT_EQ(net.AwaitCmd(5, 9)[3], 9);
 }
 
+TEST(ServerTable, PropMessagesReachTheOtherSeatsAndPrizesComeBeforeTheRoundEnd) {
+    Options o;
+    o.bots = 2;
+    o.props = true;
+    Net net(o);
+    net.Login(1, "alice");
+    net.Login(2, "bob");
+    net.AwaitCmd(2, 18);
+    const int bobSeat = net.AwaitCmd(2, 20)[6];
+    // A prop packet with a forged sender: the others get it from alice's seat, alice does not.
+    for (int cmd : {44, 45, 46}) {
+        Packet prop = Make(cmd);
+        prop[6] = 8;
+        prop[9] = 1;
+        prop[10] = 2;
+        prop[11] = 3;
+        net.inbox[1].clear();
+        net.Send(1, prop);
+        const Packet got = net.Await(2, [cmd](const Packet& p) { return p[3] == cmd; });
+        EXPECT_EQ(got[6], 1) << "command " << cmd;
+        EXPECT_EQ(got[11], 3);
+        for (auto& p : net.inbox[1]) EXPECT_NE(p[3], cmd) << "not back to the sender";
+    }
+    // A chat-framed prop message (length marker 272) is relayed like chat.
+    Packet framed = Make(19);
+    wire::Put32BE(framed, 236, 272);
+    net.Send(2, framed);
+    EXPECT_EQ(net.AwaitCmd(1, 19)[6], bobSeat);
+    // With props, the box prizes (command 46 from the server) come right before the round end.
+    net.Ready(1);
+    net.Ready(2);
+    const Packet prizes = net.Await(1, [](const Packet& p) { return p[3] == 46 && p[6] == 0; });
+    EXPECT_EQ(prizes[9], 1);
+    int winners = 0;
+    for (int s = 0; s < 4; ++s) {
+        const std::uint32_t coins = wire::Get32LE(prizes, 16 + 4 * static_cast<std::size_t>(s));
+        EXPECT_LE(coins, 50u);
+        winners += coins > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(winners, 2);
+    ASSERT_FALSE(net.inbox[1].empty());
+    EXPECT_EQ(net.inbox[1].front()[3], 9) << "the round end follows at once";
+}
+
 }  // namespace
 }  // namespace zorvan::server::test

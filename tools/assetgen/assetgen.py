@@ -1176,6 +1176,82 @@ def write_web_pictures(out):
     welcome_banner().save(os.path.join(web_dir, "welcome.png"), format="PNG", optimize=True)
 
 
+# ---- the prop plug-in's pictures (assets/plugin/, staged beside libPropDll.so) ----
+
+def prop_flower(w=56, h=56):
+    W, H = w * SS, h * SS
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.polygon([(W * 0.5, H * 0.95), (W * 0.3, H * 0.5), (W * 0.7, H * 0.5)], fill=(60, 150, 60))
+    for i, col in enumerate([(230, 40, 80), (250, 120, 160), (240, 60, 60)]):
+        cx, cy = W * (0.32 + 0.18 * i), H * (0.32 + (0.08 if i == 1 else 0))
+        for a in range(5):
+            ang = a * 2 * math.pi / 5
+            px, py = cx + math.cos(ang) * W * 0.09, cy + math.sin(ang) * H * 0.09
+            d.ellipse([px - W * 0.08, py - H * 0.08, px + W * 0.08, py + H * 0.08], fill=col)
+        d.ellipse([cx - W * 0.05, cy - H * 0.05, cx + W * 0.05, cy + H * 0.05], fill=(250, 220, 60))
+    return downsample(img, w, h)
+
+
+def prop_egg(w=56, h=56):
+    W, H = w * SS, h * SS
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.ellipse([W * 0.22, H * 0.08, W * 0.78, H * 0.92], fill=(250, 244, 225), outline=(150, 130, 100),
+              width=2 * SS)
+    d.ellipse([W * 0.34, H * 0.22, W * 0.46, H * 0.40], fill=(255, 255, 255))
+    return downsample(img, w, h)
+
+
+def prop_drink(w=56, h=56):
+    W, H = w * SS, h * SS
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.polygon([(W * 0.25, H * 0.2), (W * 0.75, H * 0.2), (W * 0.66, H * 0.92), (W * 0.34, H * 0.92)],
+              fill=(240, 150, 40), outline=(120, 60, 10))
+    d.rectangle([W * 0.25, H * 0.2, W * 0.75, H * 0.3], fill=(255, 250, 230))
+    d.line([(W * 0.58, H * 0.05), (W * 0.52, H * 0.5)], fill=(220, 30, 60), width=3 * SS)
+    return downsample(img, w, h)
+
+
+def prop_applause(w=56, h=56):
+    W, H = w * SS, h * SS
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    for dx, col in ((-0.1, (240, 200, 150)), (0.1, (250, 215, 170))):
+        d.rounded_rectangle([W * (0.3 + dx), H * 0.3, W * (0.6 + dx), H * 0.9], radius=6 * SS, fill=col,
+                            outline=(150, 100, 60), width=SS)
+    for a in (-0.6, 0, 0.6):
+        d.line([(W * 0.5 + math.sin(a) * W * 0.2, H * 0.22 - math.cos(a) * H * 0.05),
+                (W * 0.5 + math.sin(a) * W * 0.34, H * 0.22 - math.cos(a) * H * 0.18)],
+               fill=GOLD, width=3 * SS)
+    return downsample(img, w, h)
+
+
+def prop_box(w=72, h=60):
+    W, H = w * SS, h * SS
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rectangle([W * 0.08, H * 0.38, W * 0.92, H * 0.95], fill=(150, 85, 30), outline=GOLD, width=2 * SS)
+    d.chord([W * 0.08, H * 0.05, W * 0.92, H * 0.7], 180, 360, fill=(185, 110, 40), outline=GOLD, width=2 * SS)
+    d.rectangle([W * 0.44, H * 0.32, W * 0.56, H * 0.55], fill=GOLD)
+    return downsample(img, w, h)
+
+
+def prop_prize(w=48, h=48):
+    W, H = w * SS, h * SS
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.ellipse([W * 0.06, H * 0.06, W * 0.94, H * 0.94], fill=GOLD, outline=(150, 100, 20), width=2 * SS)
+    draw_text_centered(d, (0, 0, W, H), "金", cjk(H * 0.5), (150, 90, 10))
+    return downsample(img, w, h)
+
+
+def build_plugin():
+    return {"flower": prop_flower(), "egg": prop_egg(), "drink": prop_drink(), "applause": prop_applause(),
+            "box": prop_box(), "prize": prop_prize()}
+
+
 def contact_sheet(items, path, cols, cell_w, cell_h, bg=(30, 90, 50)):
     rows = (len(items) + cols - 1) // cols
     sheet = Image.new("RGB", (cols * cell_w, rows * (cell_h + 14)), bg)
@@ -1236,6 +1312,10 @@ def main(argv):
         app_icon(size).save(os.path.join(icon_dir, f"zorvan-{size}.png"), optimize=True)
     write_names_header(sorted(named), os.path.join(inc_dir, "asset_names.h"))
     write_web_pictures(args.out)
+    plugin_dir = os.path.join(args.out, "plugin")
+    os.makedirs(plugin_dir, exist_ok=True)
+    for n, pic in sorted(build_plugin().items()):
+        save_gif(pic, os.path.join(plugin_dir, f"{n}.gif"))
     print(f"wrote {len(gifs)} resources to {gif_dir} and {len(named)} pictures to {named_dir}")
 
     if not args.no_sheet:
