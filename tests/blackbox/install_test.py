@@ -9,12 +9,11 @@ program folder cannot be written (the client's files go to the per-user state fo
 """
 
 import os
-import re
 import shutil
 import stat
 import subprocess
 
-from zorvan_bb import (Dumps, Process, Scratch, check, run, wait_until)
+from zorvan_bb import (Dumps, Process, Scratch, check, run, start_reference_server, wait_until)
 
 BUILD = os.environ.get("ZORVAN_BB_BUILD_DIR", "")
 
@@ -63,14 +62,10 @@ def local_table():
     read_only(os.path.join(prefix, "lib", "zorvan"))
     env = sc.env(XDG_STATE_HOME=os.path.join(sc.root, "state"))
     env.pop("ZORVAN_CLIENT", None)
-    server = Process([os.path.join(prefix, "bin", "zorvan-server"), "--port", "0", "--bots", "3", "--fast"],
-                     env, sc.root, "server")
-    line = wait_until(lambda: server.stdout().split("\n")[0] if "\n" in server.stdout() else None, 10,
-                      "the server's first line")
-    m = re.match(r"zorvan-server listening on (\S+):(\d+)$", line)
-    check(m, "server's first line: %r" % line)
+    address = start_reference_server(sc, env, "--bots", "3", "--fast",
+                                     program=os.path.join(prefix, "bin", "zorvan-server"))
     lobby = Process([os.path.join(prefix, "bin", "zorvan-lobby"), "--no-window", "--server",
-                     "%s:%s" % (m.group(1), m.group(2)), "--name", "alice"], env, sc.root, "lobby")
+                     address, "--name", "alice"], env, sc.root, "lobby")
     wait_until(lambda: "<- 771" in lobby.stdout(), 20, "the installed client's login (771 at the lobby)")
     d = Dumps(sc).until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)), 20, "four seated players")
     check("alice" in d.control("Nid", 0)["caption"], "own seat shows %r" % d.control("Nid", 0)["caption"])

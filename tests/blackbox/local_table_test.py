@@ -8,12 +8,11 @@ other way to press a button from outside).
 """
 
 import os
-import re
 import shutil
 import subprocess
 import time
 
-from zorvan_bb import (Dumps, Failure, Process, Scratch, binary, check, run, wait_until)
+from zorvan_bb import (Dumps, Failure, Process, Scratch, binary, check, run, start_reference_server, wait_until)
 
 class Display:
     """A private Xvfb display: Xvfb picks a free number and writes it to a pipe."""
@@ -51,12 +50,8 @@ def click_control(dump, name, index, env):
 
 def start_table(sc, env):
     """Server with three bots, lobby starting the client; returns (lobby, dumps) once four players sit."""
-    server = Process([binary("server"), "--port", "0", "--bots", "3", "--fast"], env, sc.root, "server")
-    line = wait_until(lambda: server.stdout().split("\n")[0] if "\n" in server.stdout() else None, 10,
-                      "the server's first line")
-    m = re.match(r"zorvan-server listening on (\S+):(\d+)$", line)
-    check(m, "server's first line: %r" % line)
-    lobby = Process([binary("lobby"), "--no-window", "--server", "%s:%s" % (m.group(1), m.group(2)),
+    address = start_reference_server(sc, env, "--bots", "3", "--fast")
+    lobby = Process([binary("lobby"), "--no-window", "--server", address,
                      "--name", "alice", "--key", "k1", "--room", "一号房", "--client", binary("client")],
                     env, sc.root, "lobby")
     dumps = Dumps(sc)

@@ -11,18 +11,11 @@ import shutil
 import socket
 import threading
 
-from zorvan_bb import (CLIENT_CAPTION, MSG_CONNECT, MSG_LOGIN_SENT, FakeLobby, GameServer, Process, Scratch,
+from zorvan_bb import (free_port, CLIENT_CAPTION, MSG_CONNECT, MSG_LOGIN_SENT, FakeLobby, GameServer, Process, Scratch,
                        check, login_result, player_info, post, run, start_client, wait_until)
 
 REQUEST_FAILED = "请求代理失败！"
 
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def proxy_line(server_host, server_port, proxy_port, user="", password=""):

@@ -9,12 +9,11 @@ which no trace holds). It also renders the replayed screen to PNG.
 """
 
 import os
-import re
 import shutil
 import subprocess
 import time
 
-from zorvan_bb import (Dumps, Process, Scratch, binary, check, run, wait_until)
+from zorvan_bb import (Dumps, Process, Scratch, binary, check, run, start_reference_server)
 
 
 def own_program_folder(sc):
@@ -52,12 +51,8 @@ def live_dump():
     folder = own_program_folder(sc)
     client = os.path.join(folder, os.path.basename(binary("client")))
     env = sc.env(ZORVAN_TRACE="1")
-    server = Process([binary("server"), "--port", "0", "--bots", "3", "--fast"], env, sc.root, "server")
-    line = wait_until(lambda: server.stdout().split("\n")[0] if "\n" in server.stdout() else None, 10,
-                      "the server's first line")
-    m = re.match(r"zorvan-server listening on (\S+):(\d+)$", line)
-    check(m, "server's first line: %r" % line)
-    lobby = Process([binary("lobby"), "--no-window", "--server", "%s:%s" % (m.group(1), m.group(2)),
+    address = start_reference_server(sc, env, "--bots", "3", "--fast")
+    lobby = Process([binary("lobby"), "--no-window", "--server", address,
                      "--name", "alice", "--key", "k1", "--room", "一号房", "--client", client],
                     env, sc.root, "lobby")
     dumps = Dumps(sc)

@@ -25,7 +25,7 @@ import threading
 import time
 import urllib.parse
 
-from zorvan_bb import (MSG_LOGIN_SENT, Dumps, FakeLobby, Failure, GameServer, Scratch, check, command_line,
+from zorvan_bb import (free_port, MSG_LOGIN_SENT, Dumps, FakeLobby, Failure, GameServer, Scratch, check, command_line,
                        login_result, packet, player_info, put_text, run, start_client, wait_until)
 
 SECRET = "zorvan-secret-4242"
@@ -112,14 +112,6 @@ class WebServer:
         self.httpd.shutdown()
         self.httpd.server_close()
 
-
-def free_port():
-    """A loopback port where nothing listens."""
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def ad_login(address):

@@ -13,6 +13,7 @@ import hashlib
 import json
 import os
 import queue
+import re
 import signal
 import socket
 import struct
@@ -480,6 +481,25 @@ class Process:
         for proc in reversed(cls.all):
             proc.stop()
         cls.all = []
+
+
+def free_port():
+    """A loopback port where nothing listens (at the moment of asking)."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def start_reference_server(scratch, env, *args, program=None):
+    """zorvan-server on a free loopback port (--port 0) with `args`; "host:port" once it listens."""
+    server = Process([program or binary("server"), "--port", "0"] + list(args), env, scratch.root, "server")
+    line = wait_until(lambda: server.stdout().split("\n")[0] if "\n" in server.stdout() else None, 10,
+                      "the server's first line")
+    m = re.match(r"zorvan-server listening on (\S+):(\d+)$", line)
+    check(m, "server's first line: %r" % line)
+    return "%s:%s" % (m.group(1), m.group(2))
 
 
 def start_client(scratch, command_line, name="zorvan", env=None):
