@@ -82,41 +82,42 @@ void KeepOrCheck(const std::string& name, const std::string& recordedTrace) {
     EXPECT_EQ(replay::FirstDifference(ReadAll(screenPath), r.finalDump), "") << name;
 }
 
-TEST(ReplayRuns, RoundUnderWay) {
-    std::string trace;
-    if (Rewriting()) {
-        RecordedTable rt(11);
-        ASSERT_TRUE(rt.RunUntilLog("leads the first trick", 120'000));
-        rt.t.Run(15'000);
-        trace = rt.trace.str();
-    }
-    KeepOrCheck("round", trace);
+// A recorded run: seed `seed`, played until the server's log says `until`, then `after` (which may
+// act on the table) and `thenMs` of play.
+struct RecordedRun {
+    const char* name;
+    std::uint64_t seed;
+    const char* until;
+    std::int64_t thenMs;
+    void (*after)(RecordedTable&) = nullptr;
+};
+
+void CutTheLink(RecordedTable& rt) {
+    rt.t.Run(6'000);
+    rt.t.server().Closed(rt.me->conn);
+    rt.me->sim.socket.farClose();
+    ASSERT_TRUE(rt.RunUntilLog("reconnected", 30'000));
 }
 
-TEST(ReplayRuns, Reconnect) {
-    std::string trace;
-    if (Rewriting()) {
-        RecordedTable rt(12);
-        ASSERT_TRUE(rt.RunUntilLog("leads the first trick", 120'000));
-        rt.t.Run(6'000);
-        rt.t.server().Closed(rt.me->conn);
-        rt.me->sim.socket.farClose();
-        ASSERT_TRUE(rt.RunUntilLog("reconnected", 30'000));
-        rt.t.Run(10'000);
-        trace = rt.trace.str();
+TEST(ReplayRuns, RoundReconnectAndSettlement) {
+    const RecordedRun runs[] = {
+        {"round", 11, "leads the first trick", 15'000},
+        {"reconnect", 12, "leads the first trick", 10'000, CutTheLink},
+        {"settlement", 13, "round over", 4'000},
+    };
+    for (const RecordedRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        std::string trace;
+        if (Rewriting()) {
+            RecordedTable rt(run.seed);
+            ASSERT_TRUE(rt.RunUntilLog(run.until, 600'000));
+            if (run.after) run.after(rt);
+            ASSERT_FALSE(HasFatalFailure());
+            rt.t.Run(run.thenMs);
+            trace = rt.trace.str();
+        }
+        KeepOrCheck(run.name, trace);
     }
-    KeepOrCheck("reconnect", trace);
-}
-
-TEST(ReplayRuns, Settlement) {
-    std::string trace;
-    if (Rewriting()) {
-        RecordedTable rt(13);
-        ASSERT_TRUE(rt.RunUntilLog("round over", 600'000));
-        rt.t.Run(4'000);
-        trace = rt.trace.str();
-    }
-    KeepOrCheck("settlement", trace);
 }
 
 // The tool's own pieces: a trace without a run is refused, the secrets come back as stand-ins,
