@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ struct SimWorld {
     std::unique_ptr<Client> c;
     explicit SimWorld(const std::string& cmdline) {
         sim.system.cmdline = cmdline;
+        // The record file of a settled round goes to a folder of the fuzzer's, not the working one.
+        static const std::string dir = [] {
+            const auto d = std::filesystem::temp_directory_path() / "zorvan-fuzz";
+            std::filesystem::create_directories(d);
+            return d.string();
+        }();
+        sim.system.dir = dir;
         desk.addRecorder("Quenlo山庄");
         c = std::make_unique<Client>(sim.os);
         StartUp(*c);
