@@ -79,21 +79,7 @@ struct SettleTable : testing::TableFixture {
     void TestBody() override {}
     void Settle() {
         c.round.g_GameInProgress = true;
-        HandleSettlement(c, Usual().Build());
-    }
-    static testing::RoundEnd Usual() {
-        testing::RoundEnd r;
-        const int seats[] = {1, 2, 4, 8};
-        for (std::size_t h = 0; h < 4; ++h) {
-            testing::Block& b = r.blocks[h];
-            b.seat = seats[h];
-            b.face = 10 * static_cast<int>(h);
-            b.total = 85;
-            b.amount = 200;
-            b.result = (seats[h] == 1 || seats[h] == 4) ? 1 : 0;
-            b.level = 3;
-        }
-        return r;
+        HandleSettlement(c, testing::RecordsFixture::Usual().Build());
     }
 };
 
