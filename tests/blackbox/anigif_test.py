@@ -6,8 +6,8 @@ import os
 import subprocess
 import time
 
-from zorvan_bb import (MSG_LOGIN_SENT, Dumps, FakeLobby, GameServer, Scratch, binary, check, command_line,
-                       login_result, packet, player_info, png_size, run, start_client)
+from zorvan_bb import (Dumps, FakeLobby, GameServer, Scratch, binary, check, log_in, packet, player_info,
+                       png_size, run)
 
 
 def red_five():
@@ -15,10 +15,7 @@ def red_five():
     lobby = FakeLobby(sc.windows)
     server = GameServer()
     try:
-        start_client(sc, command_line(server.port))
-        server.wait_packet(18, timeout=10)
-        server.send(login_result(1))
-        lobby.wait_for(MSG_LOGIN_SENT, count=2)
+        log_in(sc, server, lobby)
         server.send(player_info(1, 1, "alice"))
         dumps = Dumps(sc)
         dumps.until(lambda d: d.control("Sysmsg", 0)["items"], 5, "logged in")

@@ -13,8 +13,7 @@ import subprocess
 import time
 
 from local_table_test import Display
-from zorvan_bb import (MSG_LOGIN_SENT, Dumps, FakeLobby, GameServer, Scratch, check, command_line, login_result,
-                       packet, player_info, put_text, run, start_client, wait_until)
+from zorvan_bb import (FakeLobby, GameServer, Scratch, check, log_in, packet, put_text, run, seat_four)
 
 OWN_BIT = 1
 ACCOUNTS = {1: "alice", 2: "bob", 4: "carol", 8: "dave"}
@@ -70,14 +69,8 @@ def chat_round_trip():
     try:
         display = Display(sc)
         env = sc.env(DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
-        start_client(sc, command_line(server.port), env=env)
-        server.wait_packet(18, timeout=15)
-        server.send(login_result(1))
-        lobby.wait_for(MSG_LOGIN_SENT, count=2)
-        server.send(*[player_info(OWN_BIT, bit, name) for bit, name in ACCOUNTS.items()])
-        dumps = Dumps(sc)
-        d = dumps.until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)) and d.main()["state"] == "normal",
-                        10, "four seated players")
+        log_in(sc, server, lobby, env=env, timeout=15)
+        dumps, d = seat_four(sc, server, OWN_BIT, ACCOUNTS, also=lambda d: d.main()["state"] == "normal")
         time.sleep(0.5)  # the window maps
 
         # Enter in the chat box.

@@ -8,9 +8,8 @@ runs out; the screen dumps show the hand in order with exactly the received bott
 
 import time
 
-from zorvan_bb import (MSG_LOGIN_SENT, Dumps, FakeLobby, GameServer, Scratch, bottom, card, check,
-                       command_line, deal, login_result, nonzero, picture_ids, player_info, points, run,
-                       sorted_hand, start_client)
+from zorvan_bb import (FakeLobby, GameServer, Scratch, bottom, card, check, deal, log_in, nonzero,
+                       picture_ids, points, run, seat_four, sorted_hand)
 
 OWN_BIT = 4
 RANK = 7
@@ -46,13 +45,8 @@ def call_and_bury_by_countdown():
     lobby = FakeLobby(sc.windows)
     server = GameServer()
     try:
-        start_client(sc, command_line(server.port))
-        server.wait_packet(18, timeout=10)
-        server.send(login_result(1))
-        lobby.wait_for(MSG_LOGIN_SENT, count=2)
-        server.send(*[player_info(OWN_BIT, bit, name) for bit, name in ACCOUNTS.items()])
-        dumps = Dumps(sc)
-        dumps.until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)), 5, "four seated players")
+        log_in(sc, server, lobby)
+        dumps, _ = seat_four(sc, server, OWN_BIT, ACCOUNTS, timeout=5)
 
         before = len(server.commands())
         server.send(deal(HAND, call_seconds=1, rank=RANK, dealer=0))

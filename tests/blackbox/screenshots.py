@@ -15,8 +15,7 @@ import time
 
 from local_table_test import Display
 from round_test import ACCOUNTS, BOTTOM, HAND, OWN_BIT, RANK, visible_hand
-from zorvan_bb import (MSG_LOGIN_SENT, binary, Dumps, FakeLobby, GameServer, Process, Scratch, bottom, command_line, deal,
-                       login_result, player_info, start_client, wait_until)
+from zorvan_bb import (FakeLobby, GameServer, Process, Scratch, binary, bottom, deal, log_in, seat_four)
 
 
 def shoot(env, dumps, out, name):
@@ -37,13 +36,8 @@ def main(out):
     try:
         display = Display(sc)
         env = sc.env(DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
-        start_client(sc, command_line(server.port), env=env)
-        server.wait_packet(18, timeout=10)
-        server.send(login_result(1))
-        lobby.wait_for(MSG_LOGIN_SENT, count=2)
-        server.send(*[player_info(OWN_BIT, bit, name) for bit, name in ACCOUNTS.items()])
-        dumps = Dumps(sc)
-        dumps.until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)), 5, "four seated players")
+        log_in(sc, server, lobby, env=env)
+        dumps, _ = seat_four(sc, server, OWN_BIT, ACCOUNTS, timeout=5)
         shoot(env, dumps, out, "seated")
         # Dealer: the seat after ours, so that the marker is away from the own hand.
         server.send(deal(HAND, call_seconds=20, rank=RANK, dealer=8))

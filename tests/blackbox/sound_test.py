@@ -9,8 +9,8 @@ and never fail to load a sound.
 import os
 import shutil
 
-from zorvan_bb import (MSG_LOGIN_SENT, Dumps, FakeLobby, GameServer, Scratch, binary, bottom, card, check,
-                       command_line, deal, login_result, player_info, run, start_client, wait_until)
+from zorvan_bb import (Dumps, FakeLobby, GameServer, Scratch, binary, bottom, card, check, deal, log_in,
+                       player_info, run, wait_until)
 
 OWN_BIT = 4
 ACCOUNTS = {1: "bob", 2: "carol", 4: "alice", 8: "dave"}
@@ -53,10 +53,7 @@ def background_then_shuffle():
     server = GameServer()
     try:
         os.environ["ZORVAN_BB_CLIENT"] = exe  # start_client runs the private copy
-        start_client(sc, command_line(server.port), env=sc.env(ZORVAN_TRACE="1"))
-        server.wait_packet(18, timeout=10)
-        server.send(login_result(1))
-        lobby.wait_for(MSG_LOGIN_SENT, count=2)
+        log_in(sc, server, lobby, env=sc.env(ZORVAN_TRACE="1"))
         lines = trace_lines(log)
         check(any(l == "sound device: dummy" for l in lines), "no dummy sound device in the trace: %s" % lines[:20])
         check(any(l.startswith("sound play ") and l.endswith("/../common/music/majiang.wav looping") for l in lines),

@@ -15,8 +15,8 @@ import subprocess
 import time
 
 from local_table_test import Display
-from zorvan_bb import (MSG_LOGIN_SENT, Dumps, FakeLobby, GameServer, Scratch, bottom, card, check, command_line,
-                       deal, login_result, packet, player_info, run, start_client, wait_until)
+from zorvan_bb import (FakeLobby, GameServer, Scratch, bottom, card, check, deal, log_in, packet, run,
+                       seat_four)
 
 OWN_BIT = 4
 RANK = 7
@@ -91,13 +91,8 @@ def table_view():
     server = GameServer()
     lobby = FakeLobby(sc.windows)
     try:
-        start_client(sc, command_line(server.port), env=env)
-        server.wait_packet(18, timeout=10)
-        server.send(login_result(1))
-        lobby.wait_for(MSG_LOGIN_SENT, count=2)
-        server.send(*[player_info(OWN_BIT, bit, name) for bit, name in ACCOUNTS.items()])
-        dumps = Dumps(sc)
-        dumps.until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)), 10, "four seated players")
+        log_in(sc, server, lobby, env=env)
+        dumps, _ = seat_four(sc, server, OWN_BIT, ACCOUNTS)
         server.send(deal(HAND, call_seconds=0, rank=RANK, dealer=1))
         dumps.until(lambda d: sum(c["visible"] for c in d.controls("cardImage0")) == 25, 20, "the whole hand dealt")
         server.send(bottom(1, BOTTOM, bury_seconds=1))

@@ -514,6 +514,25 @@ def command_line(port, account="alice", key="key1", room="一号房"):
 # ------------------------------------------------------------------------------------------------
 # Screen dumps
 
+def log_in(scratch, server, lobby, env=None, timeout=10):
+    """Starts the client against the scripted server and accepts its login; returns once the lobby
+    has heard both 771s (the connection up and the login accepted)."""
+    start_client(scratch, command_line(server.port), env=env)
+    server.wait_packet(18, timeout=timeout)
+    server.send(login_result(1))
+    lobby.wait_for(MSG_LOGIN_SENT, count=2)
+
+
+def seat_four(scratch, server, own_bit, accounts, timeout=10, also=lambda d: True):
+    """Sends the four players' information (accounts: seat bit -> name); returns (dumps, the dump
+    that shows the four seated and satisfies `also`)."""
+    server.send(*[player_info(own_bit, bit, name) for bit, name in accounts.items()])
+    dumps = Dumps(scratch)
+    d = dumps.until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)) and also(d), timeout,
+                    "four seated players")
+    return dumps, d
+
+
 class Dumps:
     """Asks the client for screen dumps (message 32769, wParam n) and reads them."""
 
