@@ -5,8 +5,10 @@
 #include "media/effects.h"
 #include "round/calling.h"
 #include "round/deal.h"
+#include "round/effect.h"
 #include "round/view.h"
 #include "rules/card.h"
+#include "rules/hand.h"
 #include "table/seats.h"
 #include "text/gbk.h"
 
@@ -90,7 +92,150 @@ void ShowTrumpBox(Client& c) {
     }
 }
 
-void PlaceClockAtTaker(Client& c, int t) { PlaceClock(c, t); }
+// The bottom goes to the taker: the sound, the stack's way across the table. False when the
+// table went away.
+bool SendBottomToTaker(Client& c, int taker) {
+    c.round.g_BottomAway = true;
+    RoundEffect(c, kBottom);
+    return TakeBottomAway(c, taker);
+}
+
+// Calling is over: its controls go, and in the first round the taker becomes the dealer.
+void CloseCalling(Client& c, int takerBit, int taker) {
+    auto& f = c.main;
+    auto& r = c.round;
+    if (taker != 0) {
+        f.imgKanDiPai.Visible = false;
+        f.imgKanDiPai.Enabled = false;
+    }
+    f.imgBaopaiKuang.Visible = false;
+    f.ImageGuo.Enabled = false;
+    f.ImageGuo.Visible = false;
+    c.pump.g_CallTimer = false;
+    r.g_CallingClosed = true;
+    if (r.g_RoundCount == 1) {
+        r.g_DealerSeat = static_cast<std::int16_t>(takerBit);
+        r.frmMingXi->lbMingXi[4].Caption = PositionName(c, taker);
+    }
+    ClearCallOptions(c);
+    for (int i = 0; i < 3; ++i) f.Speak[i].Visible = false;
+    f.Img_fan.Visible = false;
+}
+
+// The bury countdown runs at the taker.
+void StartBuryCountdown(Client& c, const Packet& p, int taker) {
+    auto& r = c.round;
+    r.g_BottomSide = static_cast<std::int16_t>(taker);
+    r.g_IAmBurying = false;
+    c.pump.g_Countdown = static_cast<std::int16_t>(AwaySeconds(c, U8(p, 12)));
+    c.pump.g_BuryTimer = true;
+    c.pump.g_SecondTicks = 0;
+    PlaceClock(c, taker);
+}
+
+// The own seat takes the bottom: its cards join the hand after the last slot, raised, and the
+// bury button comes up.
+void TakeBottomIntoHand(Client& c, const Packet& p) {
+    auto& f = c.main;
+    auto& r = c.round;
+    auto& hand = c.seats.player[0].hand;
+    r.g_MustBury = true;
+    r.g_IAmBurying = true;
+    f.ImageZhuangJia.Visible = true;
+    f.ImageZhuangJia.ZOrder(0);
+    const int m = std::min<int>(U8(p, 8), 8);
+    const double step = rules::CardStep(FullLayout(c));
+    for (int i = 0; i < m && hand.count < rules::kHandSlots; ++i) {
+        rules::CardValue v = ReadCard(p, 16 + 4 * static_cast<std::size_t>(i));
+        int slot = hand.count;
+        hand.card[static_cast<std::size_t>(slot)] = {v, static_cast<std::int16_t>(slot)};
+        r.g_BottomCards[static_cast<std::size_t>(i)] = v;
+        ShowCardPicture(c, 0, slot, rules::PictureCode(v));
+        auto& img = f.cardImage0[slot];
+        img.Stretch = true;
+        img.Left = c.table.g_DealLeft + hand.count * std::min(step * f.cardImage0[0].Width, DealCardStep(c, hand.count + m - i));
+        img.Top = c.table.g_HandTop - 0.2 * img.Height;
+        img.Visible = true;
+        img.ZOrder(0);
+        ++hand.count;
+    }
+    f.ImageGaiPai.Move(SX(c, 450), SY(c, 450));
+    SetGif(c, f.ImageGaiPai, 193);
+    f.ImageGaiPai.Visible = true;
+    f.ImageGaiPai.ZOrder(0);
+}
+
+// The hand sorted and laid out again; when the own seat took the bottom its cards stay raised.
+void LayOutHandWithBottom(Client& c, bool ownBottom) {
+    auto& r = c.round;
+    auto& hand = c.seats.player[0].hand;
+    if (r.trump.g_zhuhuase == 0 || r.trump.g_zhuhuase >= 9) r.trump.g_zhuhuase = 0;
+    const int n = hand.count;
+    if (!r.g_DealAnimating) {
+        SortHandByHs(c, n);
+        SortHandByVal(c, n);
+    }
+    ArrangeHandPictures(c, StandardHandOffset(c), n);
+    for (int i = 0; i < n; ++i) {
+        auto& img = SlotImage(c, i);
+        img.Top = c.table.g_HandTop;
+        if (ownBottom) {
+            auto v = hand.card[static_cast<std::size_t>(i)].value;
+            for (auto b : r.g_BottomCards)
+                if (b == v) img.Top = c.table.g_HandTop - 0.2 * img.Height;
+        }
+        img.Visible = true;
+        img.Enabled = true;
+    }
+}
+
+// The packet naming the eight raised cards in hand order with their points; the buried cards
+// are kept for the view-bottom button and their pictures hidden.
+Packet BuryPacket(Client& c, const std::array<bool, rules::kHandSlots>& raised) {
+    auto& r = c.round;
+    auto& hand = c.seats.player[0].hand;
+    Packet p = MakePacket(cmd::Bury);
+    Put8(p, kSeatByte, static_cast<std::uint8_t>(OwnSeatBit(c)));
+    int points = 0, k = 0;
+    for (int i = 0; i < hand.count; ++i) {
+        if (!raised[static_cast<std::size_t>(i)]) continue;
+        SlotImage(c, i).Visible = false;
+        auto v = hand.card[static_cast<std::size_t>(i)].value;
+        r.g_BuriedCards[static_cast<std::size_t>(k)] = v;
+        Put8(p, 16 + static_cast<std::size_t>(k), static_cast<std::uint8_t>(rules::ind(v)));
+        points += CardPoints(rules::pm(v));
+        ++k;
+    }
+    Put8(p, 12, static_cast<std::uint8_t>(points));
+    return p;
+}
+
+// The buried cards leave the hand; every kept slot gets the picture of its new place.
+void CloseUpAfterBury(Client& c, const std::array<bool, rules::kHandSlots>& raised) {
+    auto& f = c.main;
+    auto& hand = c.seats.player[0].hand;
+    int w = 0, removed = 0;
+    for (int i = 0; i < hand.count; ++i) {
+        auto slot = hand.card[static_cast<std::size_t>(i)];
+        if (raised[static_cast<std::size_t>(i)] && removed < 8) {
+            ++removed;
+            auto& img = f.cardImage0[slot.imgIndex];
+            img.Visible = false;
+            img.Enabled = false;
+            continue;
+        }
+        hand.card[static_cast<std::size_t>(w)] = {slot.value, static_cast<std::int16_t>(w)};
+        f.cardImage0[w].Top = c.table.g_HandTop;
+        ++w;
+    }
+    for (int i = 0; i <= 32; ++i) f.cardImage0[i].Visible = false;
+    hand.count = static_cast<std::int16_t>(hand.count - 8);
+    for (int i = 0; i < hand.count; ++i) {
+        ShowCardPicture(c, 0, i, rules::PictureCode(hand.card[static_cast<std::size_t>(i)].value));
+        f.cardImage0[i].Stretch = true;
+        f.cardImage0[i].Top = c.table.g_HandTop;
+    }
+}
 
 }  // namespace
 
@@ -103,100 +248,28 @@ int CardPoints(int face) {
 void HandleBottom(Client& c, const Packet& p) {
     auto& f = c.main;
     auto& r = c.round;
-    auto& hand = c.seats.player[0].hand;
-    // Wait for the deal animation to finish, then hide tips and the call frames.
+    // The deal animation ends first; the notice and the call frames go.
     f.Bank.ZOrder(0);
     if (!WaitForDealAnimation(c)) return;
     if (TishiVisible(c)) HideTishi(c);
     f.imgBaopaiKuang.Visible = false;
     f.ImageGuo.Visible = false;
     f.Imgfanzhu.Visible = false;
-    // Play the bottom sound and move the bottom stack to the taker.
-    r.g_BottomAway = true;
-    if (EffectsOn(c)) {
-        PlayEffect(c, kBottom, false);
-        SetEffectVolume(c, 3000);
-    }
-    const int takerBit = U8(p, 6) & 15;
+    const int takerBit = U8(p, kSeatByte) & 15;
     const int t = ScreenPosition(c, takerBit);
-    if (!TakeBottomAway(c, t)) return;
-    // Close calling: hide the call controls; the first round's taker becomes the dealer.
-    if (t != 0) {
-        f.imgKanDiPai.Visible = false;
-        f.imgKanDiPai.Enabled = false;
-    }
-    f.imgBaopaiKuang.Visible = false;
-    f.ImageGuo.Enabled = false;
-    f.ImageGuo.Visible = false;
-    c.pump.g_CallTimer = false;
-    r.g_CallingClosed = true;
-    if (r.g_RoundCount == 1) {
-        r.g_DealerSeat = static_cast<std::int16_t>(takerBit);
-        r.frmMingXi->lbMingXi[4].Caption = PositionName(c, t);
-    }
-    ClearCallOptions(c);
-    for (int i = 0; i < 3; ++i) f.Speak[i].Visible = false;
-    f.Img_fan.Visible = false;
-    // Show the trump box and start the bury countdown at the taker.
+    if (!SendBottomToTaker(c, t)) return;
+    CloseCalling(c, takerBit, t);
     ShowTrumpBox(c);
-    r.g_BottomSide = static_cast<std::int16_t>(t);
-    r.g_IAmBurying = false;
-    c.pump.g_Countdown = static_cast<std::int16_t>(AwaySeconds(c, U8(p, 12)));
-    c.pump.g_BuryTimer = true;
-    c.pump.g_SecondTicks = 0;
-    PlaceClockAtTaker(c, t);
+    StartBuryCountdown(c, p, t);
     if (t != 0) {
-        // Another seat buries.
         if (MainWindowNormal(c))
             ShowTishi(c, text::LeftChars(PositionName(c, t), 14) + "正在埋底牌", "请等待.....");
         f.ImageZhuangJia.Visible = true;
     } else {
-        // The own seat takes the bottom: slots after the hand, raised.
-        r.g_MustBury = true;
-        r.g_IAmBurying = true;
-        f.ImageZhuangJia.Visible = true;
-        f.ImageZhuangJia.ZOrder(0);
-        const int m = std::min<int>(U8(p, 8), 8);
-        const double step = c.layout.g_ScaleY == 1 ? 0.22 : 0.19;
-        for (int i = 0; i < m && hand.count < rules::kHandSlots; ++i) {
-            rules::CardValue v = ReadCard(p, 16 + 4 * static_cast<std::size_t>(i));
-            int slot = hand.count;
-            hand.card[static_cast<std::size_t>(slot)] = {v, static_cast<std::int16_t>(slot)};
-            r.g_BottomCards[static_cast<std::size_t>(i)] = v;
-            ShowCardPicture(c, 0, slot, rules::PictureCode(v));
-            auto& img = f.cardImage0[slot];
-            img.Stretch = true;
-            img.Left = c.table.g_DealLeft + hand.count * std::min(step * f.cardImage0[0].Width, DealCardStep(c, hand.count + m - i));
-            img.Top = c.table.g_HandTop - 0.2 * img.Height;
-            img.Visible = true;
-            img.ZOrder(0);
-            ++hand.count;
-        }
-        f.ImageGaiPai.Move(SX(c, 450), SY(c, 450));
-        SetGif(c, f.ImageGaiPai, 193);
-        f.ImageGaiPai.Visible = true;
-        f.ImageGaiPai.ZOrder(0);
+        TakeBottomIntoHand(c, p);
     }
-    // Sort and lay out the hand; when the own seat took the bottom its cards stay raised.
-    if (r.trump.g_zhuhuase == 0 || r.trump.g_zhuhuase >= 9) r.trump.g_zhuhuase = 0;
-    const int n = hand.count;
-    if (!r.g_DealAnimating) {
-        SortHandByHs(c, n);
-        SortHandByVal(c, n);
-    }
-    ArrangeHandPictures(c, StandardHandOffset(c), n);
-    for (int i = 0; i < n; ++i) {
-        auto& img = SlotImage(c, i);
-        img.Top = c.table.g_HandTop;
-        if (t == 0) {
-            auto v = hand.card[static_cast<std::size_t>(i)].value;
-            for (auto b : r.g_BottomCards)
-                if (b == v) img.Top = c.table.g_HandTop - 0.2 * img.Height;
-        }
-        img.Visible = true;
-        img.Enabled = true;
-    }
-    // Put the clock back, stop every other timer and mark the bottom as handed out.
+    LayOutHandWithBottom(c, t == 0);
+    // The clock comes back and every other countdown stops: the bottom is handed out.
     ShowClockAt(c, f.Time_Img.Left, f.Time_Img.Top);
     c.pump.g_ReadyTimer = false;
     c.pump.g_CounterPassTimer = false;
@@ -220,50 +293,16 @@ void BuryRaised(Client& c) {
         HideTishi(c);
         return;
     }
-    // 4.1-4.3: the packet names the buried cards in hand order.
     f.ImageGaiPai.Visible = false;
     for (int i = 0; i <= 32; ++i) f.cardImage0[i].Enabled = false;
     std::array<bool, rules::kHandSlots> raised{};
     for (int i = 0; i < hand.count; ++i) raised[static_cast<std::size_t>(i)] = SlotRaised(c, i);
-    Packet p = MakePacket(4);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
-    int points = 0, k = 0;
-    for (int i = 0; i < hand.count; ++i) {
-        if (!raised[static_cast<std::size_t>(i)]) continue;
-        SlotImage(c, i).Visible = false;
-        auto v = hand.card[static_cast<std::size_t>(i)].value;
-        r.g_BuriedCards[static_cast<std::size_t>(k)] = v;
-        p[16 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(rules::ind(v));
-        points += CardPoints(rules::pm(v));
-        ++k;
-    }
-    p[12] = static_cast<std::uint8_t>(points);
+    Packet p = BuryPacket(c, raised);
     r.g_MustBury = false;
     r.g_IAmBurying = false;
     SendPacket(c, p);
-    // 4.4-4.5: compaction; every kept slot gets the picture of its new place.
-    int w = 0, removed = 0;
-    for (int i = 0; i < hand.count; ++i) {
-        auto slot = hand.card[static_cast<std::size_t>(i)];
-        if (raised[static_cast<std::size_t>(i)] && removed < 8) {
-            ++removed;
-            auto& img = f.cardImage0[slot.imgIndex];
-            img.Visible = false;
-            img.Enabled = false;
-            continue;
-        }
-        hand.card[static_cast<std::size_t>(w)] = {slot.value, static_cast<std::int16_t>(w)};
-        f.cardImage0[w].Top = c.table.g_HandTop;
-        ++w;
-    }
-    for (int i = 0; i <= 32; ++i) f.cardImage0[i].Visible = false;
-    hand.count = static_cast<std::int16_t>(hand.count - 8);
-    for (int i = 0; i < hand.count; ++i) {
-        ShowCardPicture(c, 0, i, rules::PictureCode(hand.card[static_cast<std::size_t>(i)].value));
-        f.cardImage0[i].Stretch = true;
-        f.cardImage0[i].Top = c.table.g_HandTop;
-    }
-    // Enable the view-bottom button and redraw the hand.
+    CloseUpAfterBury(c, raised);
+    // The view-bottom button comes up and the hand is redrawn.
     f.imgKanDiPai.Visible = true;
     f.imgKanDiPai.Enabled = true;
     RedisplayHand(c);

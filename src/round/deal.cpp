@@ -87,56 +87,70 @@ void StoreDealtCards(Client& c, const Packet& p) {
     c.main.imgBaopaiKuang.Visible = true;
 }
 
-void HandleDeal(Client& c, const Packet& p) {
-    auto& f = c.main;
-    auto& r = c.round;
-    auto& s = c.seats;
-    // Release the settlement pause and mark the round dealt; sorting waits for the deal.
+namespace {
+
+// A new round starts: the settlement pause and both holds are released (a plug-in packet of
+// the new round must go out, not wait for a round end), and sorting waits for the deal.
+void ReleaseRoundHolds(Client& c) {
     ReleaseSettleHold(c);
     c.net.g_SettleHold = false;
-    r.g_RoundDealt = 1;
+    c.round.g_RoundDealt = 1;
     c.table.g_SeatShuffle = false;
-    // Both holds: a plug-in packet of the new round must go out, not wait for a round end.
     c.net.g_HoldA.armed = false;
     // The random-seat display's page lies over the play buttons: it never stays into a round.
     HideSeatAdPage(c);
     c.net.g_HoldB.armed = false;
-    r.g_SortAllowed = false;
-    // Show the wealth multiplier while one is set, hide it otherwise.
-    if (s.g_WealthMultiplier != 0) {
-        r.g_WealthText = f.lbwealth.Caption;
-        f.Imgwealth.Visible = true;
-        f.lbwealth.Visible = true;
-    } else {
-        f.Imgwealth.Visible = false;
-        f.lbwealth.Visible = false;
-    }
-    // Start the deal animation and count the round; a full deal of 25 resets the table.
+    c.round.g_SortAllowed = false;
+}
+
+// The wealth multiplier shows while one is set.
+void ShowWealthMultiplier(Client& c) {
+    auto& f = c.main;
+    const bool set = c.seats.g_WealthMultiplier != 0;
+    if (set) c.round.g_WealthText = f.lbwealth.Caption;
+    f.Imgwealth.Visible = set;
+    f.lbwealth.Visible = set;
+}
+
+// The deal animation starts and the round is counted; a full deal of 25 resets the table.
+void CountNewRound(Client& c, int dealt) {
+    auto& r = c.round;
     r.g_DealAnimating = true;
     ++r.g_RoundCount;
     r.g_CallingClosed = false;
-    s.g_InfoCount = 0;
+    c.seats.g_InfoCount = 0;
     r.g_SelectEnabled = false;
-    const int n = U8(p, 8);
-    if (n == 25) {
+    if (dealt == 25) {
         ResetTable(c);
         if (PluginLoaded(c)) PropsNewDeal(c);
     }
     ++r.g_RoundCountB;
-    // Record the dealer, show the dealer and both levels in the details, place the marker.
+}
+
+// The dealer and both sides' levels in the round details, and the dealer marker.
+void ShowDealerAndLevels(Client& c, const Packet& p) {
+    auto& r = c.round;
     const int dealerByte = U8(p, 13);
     r.g_DealerSeat = static_cast<std::int16_t>(dealerByte);
     if ((dealerByte & 15) != 0) r.frmMingXi->lbMingXi[4].Caption = PositionName(c, ScreenPosition(c, dealerByte & 15));
     r.frmMingXi->lbMingXi[0].Caption = LevelText(U8(p, 10));
     r.frmMingXi->lbMingXi[1].Caption = LevelText(U8(p, 11));
     PlaceDealerMarker(c, dealerByte & 15);
-    // Tell the lobby a deal arrived and bring the table window to the front.
+}
+
+// The lobby hears that a deal arrived; the table window comes to the front unless the player is away.
+void BringTableForward(Client& c) {
     PostToLobby(c, 1127);
     if (!MainWindowNormal(c) && !c.table.g_Away) {
         RestoreMainWindow(c);
         MinimizeLobby(c);
     }
-    // Keep the resume key, open the table, stop the idle timers and hide ready marks.
+}
+
+// The table is open for the round: the resume key is kept, the idle timers stop and the ready
+// marks go.
+void OpenTableForRound(Client& c, const Packet& p) {
+    auto& r = c.round;
     r.g_ResumeKey = I32LE(p, 268);
     if (r.g_ResumeKey < 0) throw ProtocolError("resume key out of range");
     c.table.g_TableOpen = true;
@@ -146,24 +160,24 @@ void HandleDeal(Client& c, const Packet& p) {
     c.pump.g_ReadyTicks = 0;
     c.pump.g_PlayTimer = false;
     c.table.g_ButtonPressed[2] = true;
-    for (int i = 0; i < 4; ++i) f.OK[i].Visible = false;
-    // Read the trump face, the dealer seat, the call countdown and the fee caption.
+    for (int i = 0; i < 4; ++i) c.main.OK[i].Visible = false;
+}
+
+// The round's trump face, the dealer's seat, the call countdown and the fee caption.
+void ReadRoundSettings(Client& c, const Packet& p) {
+    auto& r = c.round;
     r.trump.g_ZhuPaiMian = U8(p, 12);
-    r.g_DealerSeat = static_cast<std::int16_t>(dealerByte & 15);
+    r.g_DealerSeat = static_cast<std::int16_t>(U8(p, 13) & 15);
     r.g_MayCall = true;
     c.pump.g_Countdown = static_cast<std::int16_t>(c.table.g_Away ? 10 : U8(p, 9));
     r.g_FeeCaptionOnly = U8(p, 116) == 1;
     r.g_FeeCaption = ReadFeeCaption(p);
-    // Store the dealt cards and start the call countdown for the new round.
-    StoreDealtCards(c, p);
-    c.pump.g_CallTimer = true;
-    c.pump.g_SecondTicks = 0;
-    r.g_GameInProgress = true;
-    r.g_FormerViewIdle = true;
-    r.g_SelectEnabled = false;
-    r.g_WealthText = "0";
-    if (s.g_WealthMultiplier != 0) r.g_WealthText = f.lbwealth.Caption;
-    // Enable the call buttons, show the bottom stack and the clock, reset the call count.
+}
+
+// Calling opens: the call buttons and the bottom stack come up, the lines that asked for the
+// start of a round go, and the clock shows at the own seat.
+void OpenCalling(Client& c) {
+    auto& f = c.main;
     for (int i = 2; i < 5; ++i) {
         f.Operation[i].Visible = true;
         f.Operation[i].Enabled = true;
@@ -171,7 +185,6 @@ void HandleDeal(Client& c, const Packet& p) {
     f.imgKanDiPai.Visible = false;
     f.imgKanDiPai.Enabled = false;
     f.imgBaopai.Visible = true;
-    // The lines that asked for the start of a round are over once it is dealt.
     for (int i = 0; i < 2; ++i) {
         auto& items = f.Sysmsg[i].items.edit();
         std::erase_if(items, [](const std::string& s) { return s == "游戏将在15秒内开始" || s == "请点击【继续】按钮继续游戏！"; });
@@ -180,8 +193,31 @@ void HandleDeal(Client& c, const Packet& p) {
     double clockLeft = 0, clockTop = 0;
     ClockSpot(c, 0, clockLeft, clockTop);
     ShowClockAt(c, clockLeft, clockTop);
-    r.g_CallCount = 0;
+    c.round.g_CallCount = 0;
     f.Bank.ZOrder(0);
+}
+
+}  // namespace
+
+void HandleDeal(Client& c, const Packet& p) {
+    auto& r = c.round;
+    ReleaseRoundHolds(c);
+    ShowWealthMultiplier(c);
+    CountNewRound(c, U8(p, 8));
+    ShowDealerAndLevels(c, p);
+    BringTableForward(c);
+    OpenTableForRound(c, p);
+    ReadRoundSettings(c, p);
+    // The dealt cards go into the hand and the call countdown starts.
+    StoreDealtCards(c, p);
+    c.pump.g_CallTimer = true;
+    c.pump.g_SecondTicks = 0;
+    r.g_GameInProgress = true;
+    r.g_FormerViewIdle = true;
+    r.g_SelectEnabled = false;
+    r.g_WealthText = "0";
+    if (c.seats.g_WealthMultiplier != 0) r.g_WealthText = c.main.lbwealth.Caption;
+    OpenCalling(c);
 }
 
 }  // namespace zorvan

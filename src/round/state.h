@@ -38,7 +38,8 @@ struct ChuPaiForm : ui::Form {
 };
 
 struct RoundState {
-    // A. Round identity and trump (g_zhuhuase, g_ZhuPaiMian and the two trump-three masks).
+    // Who deals and who called, the trump (g_zhuhuase, g_ZhuPaiMian and the two trump-three
+    // masks), the round counters and the captions of the round.
     rules::TrumpSettings trump;
     std::int16_t g_DealerSeat = 0;
     std::int16_t g_CallerSeat = 0;
@@ -57,7 +58,7 @@ struct RoundState {
     // The wealth-multiple text settlement shows.
     std::string g_WealthText;
 
-    // B. Bottom cards.
+    // The bottom: its cards, where its stack stands, who buries and what was buried.
     std::array<rules::CardValue, 8> g_BottomCards{};
     double g_BottomStackLeft = 0, g_BottomStackTop = 0;
     bool g_BottomAway = false;
@@ -68,11 +69,11 @@ struct RoundState {
     std::array<rules::CardValue, 8> g_BuriedCards{};
     bool g_ShowingBottom = false;
 
-    // C. Points.
+    // The defenders' points and the point cards won so far.
     std::int16_t g_DefenderPoints = 0;
     std::int16_t g_PointCardCount = 0;
 
-    // D. Phase and permission flags.
+    // Which phase the round is in and what the player may do now.
     bool g_DealAnimating = false;
     bool g_CallingClosed = false;
     bool g_MayCall = false;
@@ -97,7 +98,8 @@ struct RoundState {
     // The 16 call options (true = offered).
     std::array<bool, 16> g_CallOptions{};
 
-    // F. Trick bookkeeping.
+    // The tricks: cards played per position, pictures on the table, the last three tricks and
+    // the lead the others follow.
     TrickTable g_PlayedPm{}, g_PlayedHs{}, g_TablePics{}, g_TrickHist0{}, g_TrickHist1{}, g_TrickHist2{};
     std::int16_t g_TrickMsgCount = 0;
     std::int16_t g_TrickPlays = 0;

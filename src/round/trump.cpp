@@ -7,6 +7,7 @@
 #include "round/bottom.h"
 #include "round/calling.h"
 #include "round/deal.h"
+#include "round/effect.h"
 #include "round/view.h"
 #include "rules/card.h"
 #include "table/seats.h"
@@ -97,10 +98,7 @@ bool ReturnBottom(Client& c) {
     auto& r = c.round;
     auto& f = c.main;
     r.g_BottomAway = false;
-    if (EffectsOn(c)) {
-        PlayEffect(c, kPlay, false);
-        SetEffectVolume(c, 3000);
-    }
+    RoundEffect(c, kPlay);
     if (r.g_MustBury) TakeBottomOutOfHand(c);
     int side = r.g_BottomSide;
     if (side < 1 || side > 3) {
@@ -211,17 +209,21 @@ void ShowCallCards(Client& c, const Packet& p, int caller) {
     }
 }
 
-void CallResult(Client& c, const Packet& p) {
+// The caller and the dealer of the decision; the dealer marker moves. Returns the caller's
+// position (-1 for none).
+int RecordCallerAndDealer(Client& c, const Packet& p) {
     auto& r = c.round;
-    auto& f = c.main;
-    const int kind = U8(p, 8);
-    // Record the caller and the dealer and move the dealer marker.
-    int caller = PositionOf(c, U8(p, 14));
+    const int caller = PositionOf(c, U8(p, 14));
     r.g_CallerSeat = static_cast<std::int16_t>(U8(p, 14) & 15);
     r.g_DealerSeat = static_cast<std::int16_t>(U8(p, 13) & 15);
     r.g_CallerPos = static_cast<std::int16_t>(caller);
     PlaceDealerMarker(c, r.g_DealerSeat);
-    // Clear the call options and bubbles and restart the call countdown.
+    return caller;
+}
+
+// The call options, bubbles and shown call cards go, and the call countdown starts again.
+void RestartCallCountdown(Client& c) {
+    auto& f = c.main;
     ClearCallOptions(c);
     for (int i = 0; i < 3; ++i) f.Speak[i].Visible = false;
     f.Img_fan.Visible = false;
@@ -233,7 +235,12 @@ void CallResult(Client& c, const Packet& p) {
     c.pump.g_CallTimer = true;
     c.pump.g_SecondTicks = 0;
     if (TishiVisible(c)) HideTishi(c);
-    // Read the called face and trump suit; add 20 to the defenders when the bottom set trump.
+}
+
+// The called face, the trump suit and its three masks; when nobody called and the bottom set
+// the trump, the defenders start with 20 points.
+void ReadTrumpDecision(Client& c, const Packet& p, int kind) {
+    auto& r = c.round;
     r.g_CallFace = U8(p, 9);
     r.trump.g_zhuhuase = U8(p, 12);
     r.trump.g_TrumpThreeMaskA = U8(p, 16);
@@ -242,7 +249,7 @@ void CallResult(Client& c, const Packet& p) {
     if (U8(p, 18) != 0) {
         r.g_DefenderPoints += 20;
         mx[2].Caption = std::to_string(r.g_DefenderPoints);
-        f.lblDeFen.Caption = std::to_string(r.g_DefenderPoints);
+        c.main.lblDeFen.Caption = std::to_string(r.g_DefenderPoints);
         mx[6].Caption = "无人报主 底牌定主 闲家加20分！";
         mx[6].Visible = true;
     } else {
@@ -251,17 +258,25 @@ void CallResult(Client& c, const Packet& p) {
     if (r.trump.g_zhuhuase == 9) r.g_CallFace = 15;
     if (r.trump.g_zhuhuase == 10) r.g_CallFace = 16;
     r.g_CallStrength = static_cast<std::int16_t>(kind == 9 ? 2 : kind);
-    // 9. Tips.
+}
+
+// The notice of the calling stage: the bottom decided the trump, or the own call waits for
+// counter calls (and the player may not call again).
+void ShowCallingNotice(Client& c, const Packet& p, int caller) {
     const int stage = U8(p, 10);
-    if (stage == 1 || stage == 2) {
-        if (U8(p, 15) == 9 && stage == 2) {
-            if (MainWindowNormal(c)) ShowTishi(c, "无人叫主,默认底牌中第一张花色", "");
-        } else if (caller == 0) {
-            if (MainWindowNormal(c)) ShowTishi(c, "请等待其他玩家反牌……", "");
-            r.g_MayCall = false;
-        }
+    if (stage != 1 && stage != 2) return;
+    if (U8(p, 15) == 9 && stage == 2) {
+        if (MainWindowNormal(c)) ShowTishi(c, "无人叫主,默认底牌中第一张花色", "");
+    } else if (caller == 0) {
+        if (MainWindowNormal(c)) ShowTishi(c, "请等待其他玩家反牌……", "");
+        c.round.g_MayCall = false;
     }
-    // 10. Speech bubble and the counter graphic.
+}
+
+// Another position's call: its speech bubble; from the second standing call on, the counter
+// graphic.
+void ShowCallerBubble(Client& c, int caller) {
+    auto& f = c.main;
     if (caller > 0) {
         const double full[4][2] = {{0, 0}, {50, 275}, {400, 150}, {850, 300}};
         const double small[4][2] = {{0, 0}, {35, 300}, {375, 125}, {850, 275}};
@@ -271,29 +286,41 @@ void CallResult(Client& c, const Packet& p) {
         bubble.Visible = true;
         bubble.ZOrder(0);
     }
-    if (r.g_CallStanding && r.g_CallCount >= 2) {
+    if (c.round.g_CallStanding && c.round.g_CallCount >= 2) {
         SetGif(c, f.Img_fan, 601);
         f.Img_fan.ZOrder(0);
         f.Img_fan.Visible = true;
     }
-    // Show the cards the caller laid down.
+}
+
+// Another position called and calling goes on: the player may answer with a counter call.
+void OfferCounterCall(Client& c) {
+    auto& r = c.round;
+    auto& f = c.main;
+    r.g_CallAnswered = false;
+    r.g_MayCall = true;
+    r.g_CounterOffer = true;
+    if (TishiVisible(c)) HideTishi(c);
+    ShowOwnCallClock(c);
+    if (r.g_CallingClosed) return;
+    f.ImageGuo.Visible = true;
+    f.ImageGuo.Enabled = true;
+    f.ImageGuo.ZOrder(0);
+    OfferCallFrame(c);
+    jiaopai(c, c.seats.player[0].hand.count);
+}
+
+void CallResult(Client& c, const Packet& p) {
+    const int kind = U8(p, 8);
+    const int caller = RecordCallerAndDealer(c, p);
+    RestartCallCountdown(c);
+    ReadTrumpDecision(c, p, kind);
+    ShowCallingNotice(c, p, caller);
+    ShowCallerBubble(c, caller);
     ShowCallCards(c, p, caller);
-    // 12. Counter offer.
-    if (kind != 9 && U8(p, 15) != 9 && stage != 3 && caller > 0) {
-        r.g_CallAnswered = false;
-        r.g_MayCall = true;
-        r.g_CounterOffer = true;
-        if (TishiVisible(c)) HideTishi(c);
-        ShowOwnCallClock(c);
-        if (!r.g_CallingClosed) {
-            f.ImageGuo.Visible = true;
-            f.ImageGuo.Enabled = true;
-            f.ImageGuo.ZOrder(0);
-            OfferCallFrame(c);
-            jiaopai(c, c.seats.player[0].hand.count);
-        }
-    }
-    // Show the call count and the caller's position in the details.
+    if (kind != 9 && U8(p, 15) != 9 && U8(p, 10) != 3 && caller > 0) OfferCounterCall(c);
+    // The call count and the caller's position in the round details.
+    auto& mx = c.round.frmMingXi->lbMingXi;
     mx[3].Caption = std::to_string(U8(p, 26));
     if (caller >= 0) mx[5].Caption = PositionName(c, caller);
 }
@@ -303,7 +330,7 @@ void CallResult(Client& c, const Packet& p) {
 void HandleTrumpDecision(Client& c, const Packet& p) {
     auto& r = c.round;
     auto& f = c.main;
-    // Common part.
+    // Every decision: the bubbles go and the bottom stack lies in the middle again.
     f.Bank.ZOrder(0);
     for (int i = 0; i < 3; ++i) f.Speak[i].Visible = false;
     f.Img_fan.Visible = false;

@@ -185,7 +185,7 @@ void ArrangeHandPictures(Client& c, int offset, int n) {
 
 double DealCardStep(const Client& c, int total) {
     const double w = c.main.cardImage0[0].Width;
-    const double step = (FullLayout(c) ? 0.22 : 0.19) * w;
+    const double step = rules::CardStep(FullLayout(c)) * w;
     if (total < 2) return step;
     return std::min(step, (SX(c, 628) - w - c.table.g_DealLeft) / (total - 1));
 }

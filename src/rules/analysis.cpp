@@ -324,61 +324,76 @@ Analysis newchupaidetail(CardList list, int chuPaiHS, const TrumpSettings& t) {
     return b.a;
 }
 
-Analysis AnalyzePlay(CardList list, int chuPaiHS, const TrumpSettings& t) {
+namespace {
+
+// The cards of a trump analysis that rank on rows of their own: the red fives, the trump 3s of
+// masks A and B (list indexes), and how many trump-suit 5s and 3s share their rows.
+struct OwnRankCards {
     std::vector<int> red, b3, a3;
     int f5 = 0, t3 = 0;
+};
+
+OwnRankCards FindOwnRankCards(CardList list, const TrumpSettings& t) {
+    OwnRankCards o;
     const bool noSuit = t.g_zhuhuase == 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const CardValue v = list[i];
         if (v == 0) continue;
         const int idx = static_cast<int>(i);
-        if (IsRedFive(v)) red.push_back(idx);
+        if (IsRedFive(v)) o.red.push_back(idx);
         else if (IsMaskAThree(v, t)) {
             // Without a trump suit the diamond and club 3s of mask A rank with mask B.
-            if (noSuit && (hs(v) == kDiamonds || hs(v) == kClubs)) b3.push_back(idx);
-            else a3.push_back(idx);
-        } else if (IsMaskBThree(v, t)) b3.push_back(idx);
-        else if (!noSuit && pm(v) == 5 && hs(v) == t.g_zhuhuase) ++f5;
-        else if (!noSuit && pm(v) == 3 && hs(v) == t.g_zhuhuase && t.g_ZhuPaiMian != 3) ++t3;
+            if (noSuit && (hs(v) == kDiamonds || hs(v) == kClubs)) o.b3.push_back(idx);
+            else o.a3.push_back(idx);
+        } else if (IsMaskBThree(v, t)) o.b3.push_back(idx);
+        else if (!noSuit && pm(v) == 5 && hs(v) == t.g_zhuhuase) ++o.f5;
+        else if (!noSuit && pm(v) == 3 && hs(v) == t.g_zhuhuase && t.g_ZhuPaiMian != 3) ++o.t3;
     }
-    const std::size_t R = red.size(), B3 = b3.size(), A3 = a3.size();
-    // A trump-suit 3 outside the masks keeps row 3; the mask 3s then rank on their own rows.
-    const bool ownThrees = t3 >= 1 && (A3 + B3) >= 1;
+    return o;
+}
 
+// The cards that share a row with another card of the same face: they are taken out before the
+// table is built and set on rows 19, 20 and 23 afterwards.
+Analysis AnalyzeSharedRows(CardList list, int chuPaiHS, const TrumpSettings& t, const OwnRankCards& o, bool ownThrees) {
+    const std::size_t R = o.red.size(), B3 = o.b3.size(), A3 = o.a3.size();
     std::vector<CardValue> work(list.begin(), list.end());
-    const bool special = (R >= 1 && f5 >= 1) || (A3 >= 1 && B3 >= 1) || R == 2 || B3 >= 2;
-    if (special) {
-        for (int i : red) work[i] = 0;
-        for (int i : b3) work[i] = 0;
-        if (ownThrees)
-            for (int i : a3) work[i] = 0;
-        Analysis a = newchupaidetail(work, chuPaiHS, t);
-        std::vector<int> row20 = a3;
-        if (!ownThrees) {
-            row20 = RowThreeCards(work, chuPaiHS, t);
-            a.row(20) = a.row(3);
-            a.row(3) = PaiRow{};
-        } else {
-            a.row(20) = A3 ? RowOfCards(a3) : PaiRow{};
-            a.m_KindMask |= KindBit(A3);
-        }
-        a.row(23) = R ? RowOfCards(red) : PaiRow{};
-        a.row(19) = B3 ? RowOfCards(b3) : PaiRow{};
-        if (R == 1 || B3 == 1) a.m_KindMask |= 1;
-        if (R == 2 || B3 >= 2) a.m_KindMask |= 2;
-        MendThreeRows(a, list, b3, row20);
-        return a;
+    for (int i : o.red) work[i] = 0;
+    for (int i : o.b3) work[i] = 0;
+    if (ownThrees)
+        for (int i : o.a3) work[i] = 0;
+    Analysis a = newchupaidetail(work, chuPaiHS, t);
+    std::vector<int> row20 = o.a3;
+    if (!ownThrees) {
+        row20 = RowThreeCards(work, chuPaiHS, t);
+        a.row(20) = a.row(3);
+        a.row(3) = PaiRow{};
+    } else {
+        a.row(20) = A3 ? RowOfCards(o.a3) : PaiRow{};
+        a.m_KindMask |= KindBit(A3);
     }
+    a.row(23) = R ? RowOfCards(o.red) : PaiRow{};
+    a.row(19) = B3 ? RowOfCards(o.b3) : PaiRow{};
+    if (R == 1 || B3 == 1) a.m_KindMask |= 1;
+    if (R == 2 || B3 >= 2) a.m_KindMask |= 2;
+    MendThreeRows(a, list, o.b3, row20);
+    return a;
+}
+
+// The usual case: the table is built with the red five and the mask 3s on the rows of their
+// faces, which then move up to rows 23, 19 and 20.
+Analysis AnalyzeMovedRows(CardList list, int chuPaiHS, const TrumpSettings& t, const OwnRankCards& o, bool ownThrees) {
+    const std::size_t R = o.red.size(), B3 = o.b3.size(), A3 = o.a3.size();
+    std::vector<CardValue> work(list.begin(), list.end());
     if (ownThrees) {
-        for (int i : a3) work[i] = 0;
-        for (int i : b3) work[i] = 0;
+        for (int i : o.a3) work[i] = 0;
+        for (int i : o.b3) work[i] = 0;
     }
     Analysis a = newchupaidetail(work, chuPaiHS, t);
     if (R == 1) {
         a.row(23) = a.row(5);
         a.row(5) = PaiRow{};
     }
-    std::vector<int> row19 = b3, row20 = a3;
+    std::vector<int> row19 = o.b3, row20 = o.a3;
     if (!ownThrees) {
         if (B3 == 1) {
             a.row(19) = a.row(3);
@@ -390,12 +405,23 @@ Analysis AnalyzePlay(CardList list, int chuPaiHS, const TrumpSettings& t) {
             a.row(3) = PaiRow{};
         }
     } else {
-        if (B3) a.row(19) = RowOfCards(b3);
-        if (A3) a.row(20) = RowOfCards(a3);
+        if (B3) a.row(19) = RowOfCards(o.b3);
+        if (A3) a.row(20) = RowOfCards(o.a3);
         a.m_KindMask |= KindBit(A3) | KindBit(B3);
     }
     MendThreeRows(a, list, row19, row20);
     return a;
+}
+
+}  // namespace
+
+Analysis AnalyzePlay(CardList list, int chuPaiHS, const TrumpSettings& t) {
+    const OwnRankCards o = FindOwnRankCards(list, t);
+    const std::size_t R = o.red.size(), B3 = o.b3.size(), A3 = o.a3.size();
+    // A trump-suit 3 outside the masks keeps row 3; the mask 3s then rank on their own rows.
+    const bool ownThrees = o.t3 >= 1 && (A3 + B3) >= 1;
+    const bool shared = (R >= 1 && o.f5 >= 1) || (A3 >= 1 && B3 >= 1) || R == 2 || B3 >= 2;
+    return shared ? AnalyzeSharedRows(list, chuPaiHS, t, o, ownThrees) : AnalyzeMovedRows(list, chuPaiHS, t, o, ownThrees);
 }
 
 }  // namespace zorvan::rules

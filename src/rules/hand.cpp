@@ -140,7 +140,7 @@ std::vector<double> ArrangeHand(const Hand& h, int n, const HandLayout& lay, con
     }
     addEnd(n - 1);
 
-    const double f = full ? 0.22 : 0.19;
+    const double f = CardStep(full);
     const double t_ = n + static_cast<double>(ends.size());
     const double x0 = lay.offset + (S - std::nearbyint(t_ * lay.cardWidth * f * lay.scaleX)) / 2;
     for (int s = 0; s < n; ++s) {

@@ -1,6 +1,6 @@
 // Play legality and encoding: `judgechupai` decides whether the raised cards of the hand are
-// an acceptable lead or follow and builds the body of the play packet (command 7);
-// `FormatSend` writes the cards of a throw as groups (singles, pairs, runs of pairs).
+// an acceptable lead or follow; `EncodePlay` writes the decided play as the body of the play
+// packet (command 7), and `FormatSend` the cards of a throw as groups (singles, pairs, runs of pairs).
 //
 // The client glue collects the raised slots from the card pictures, calls judgechupai, and on
 // Send sets bytes 3 and 6 of the packet, queues it and takes the played slots out of the hand;
@@ -38,6 +38,23 @@ bool FollowsLead(CardValue v, const LeadRecord& lead, const TrumpSettings& t);
 // byte 272; a throw that would not fit returns -1.
 int FormatSend(Packet& packet, CardList list, const Analysis& a, int topRank, int firstOffset,
                const TrumpSettings& t);
+
+// A play as judgechupai decided it: the fields of its header and how its cards are listed.
+struct PlayHeader {
+    int mode = 0;           // 1 a follow, 2 a lead
+    int count = 0;          // cards played
+    int type = 0;           // kSingle, kPair, kThrow or kRun
+    int suit = 0;           // PlaySuit of the cards
+    bool trump = false;     // the play counts as trump
+    int kindMask = 0;       // m_KindMask of a throw or a run, else 0
+    bool grouped = false;   // the cards as the groups of a throw, else a plain list of identifiers
+    Analysis analysis;      // grouped: the table the groups come from, ranks up to topRank
+    int topRank = 0;
+};
+
+// Writes the header (bytes 15 and 17-21) and the cards from byte 22; returns the offset after
+// the last byte written, -1 when a throw's groups would not fit the packet.
+int EncodePlay(Packet& p, const PlayHeader& h, CardList list, const TrumpSettings& t);
 
 struct JudgeResult {
     enum class Outcome { Nothing, Refuse, Send };

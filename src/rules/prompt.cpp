@@ -124,121 +124,150 @@ std::vector<int> LeadHint(const Hand& hand, const Baseline& atBaseline) {
     return h.order;
 }
 
+namespace {
+
+// A single lead: the strongest card that follows, else the last card of the hand.
+void HintSingle(Hint& h) {
+    if (!h.hanpai.empty()) h.raiseCand(0);
+    else h.raise(h.count - 1);
+}
+
+// A pair lead: a pair of the suit when the hand has one, else the strongest two that follow,
+// filled up from the right of the hand.
+void HintPair(Hint& h, const LeadRecord& lead, const TrumpSettings& t) {
+    const int n = static_cast<int>(h.hanpai.size());
+    if (n == 0) {
+        h.fillFromRight(2);
+    } else if (n == 1) {
+        h.raiseCand(0);
+        h.raise(h.candSlot(0) == h.count - 1 ? h.count - 2 : h.count - 1);
+    } else if (n == 2) {
+        h.raiseCand(0);
+        h.raiseCand(1);
+    } else {
+        h.a = newchupaidetail(h.hanpai, lead.formerHS, t);
+        for (int r = 2; r <= 20; ++r)
+            if (h.a.row(r).count == 2) {
+                h.raiseRow(r);
+                return;
+            }
+        h.raiseCand(0);
+        h.raiseCand(1);
+    }
+}
+
+// A throw with more cards that follow than it has: the groups the lead is made of (its kind
+// mask), pairs and runs before singles, then single cards to make up the count.
+void HintThrowGroups(Hint& h, const LeadRecord& lead, const LeadStructure& ls, const TrumpSettings& t) {
+    const int N = h.N;
+    const int kind = lead.formerKind;
+    if (kind < 1 || kind > 7) return;
+    if (kind == 1) {
+        for (int i = 0; i < N; ++i) h.raiseCand(i);
+        return;
+    }
+    h.a = AnalyzePlay(h.hanpai, lead.formerHS, t);
+    switch (kind) {
+        case 2:
+            h.pairsUntil(N);
+            h.singles();
+            break;
+        case 3:
+            h.pairsUntil(N - ls.g_LeadSingles);
+            h.singles();
+            h.cardFill(16, false);
+            h.cardFill(16, true);
+            break;
+        case 4:
+        case 6:
+            h.runPairs();
+            h.plainPairs(false);
+            h.singles();
+            break;
+        default:  // 5, 7
+            h.runStage(ls);
+            h.plainPairs(true);
+            h.singles();
+            h.cardFill(20, false);
+            h.cardFill(20, true);
+            break;
+    }
+}
+
+// A throw: every card that follows, topped up from the right when they are too few.
+void HintThrow(Hint& h, const LeadRecord& lead, const LeadStructure& ls, const TrumpSettings& t) {
+    const int n = static_cast<int>(h.hanpai.size());
+    if (n < h.N) {
+        h.raiseAllCandidates();
+        h.fillFromRight(h.N);
+    } else if (n == h.N) {
+        h.raiseAllCandidates();
+    } else {
+        HintThrowGroups(h, lead, ls, t);
+    }
+}
+
+// A run of pairs: a run at least as long when the suit has one, else pairs, singles and the
+// right of the hand.
+void HintRun(Hint& h, const LeadRecord& lead, const TrumpSettings& t) {
+    const int N = h.N;
+    const int n = static_cast<int>(h.hanpai.size());
+    if (n < 4) {
+        h.raiseAllCandidates();
+        h.fillFromRight(N);
+        return;
+    }
+    if (n == N) {
+        h.raiseAllCandidates();
+        return;
+    }
+    h.a = newchupaidetail(h.hanpai, lead.formerHS, t);
+    int r0 = -1;
+    if (h.a.m_LDlength == N)
+        for (int r = 2; r <= 20; ++r)
+            if (h.a.row(r).kind >= N) {
+                r0 = r;
+                break;
+            }
+    if (r0 >= 0) {
+        const int K = h.a.row(r0).kind;
+        for (int r = r0; r <= kLastRow && h.R < N; ++r)
+            if (h.a.row(r).kind == K && h.a.row(r).count == 2) h.raiseRow(r);
+        if (h.R >= N) return;
+        // The rows ran out (a run cut by the trump-three break): go on as below.
+    }
+    const bool after = r0 >= 0;
+    h.pairsUntil(N, after);
+    h.singles(after);
+    h.fillFromRight(N);
+}
+
+}  // namespace
+
 std::vector<int> FollowHint(const Hand& hand, const Baseline& atBaseline, const LeadRecord& lead,
                             const LeadStructure& ls, const TrumpSettings& t) {
     Hint h(hand, atBaseline);
-    const int N = lead.formerNum;
-    h.N = N;
-    const int count = h.count;
-    if (count == N) {
-        for (int s = 0; s < count; ++s)
+    h.N = lead.formerNum;
+    // A hand of exactly the lead's count plays all of it.
+    if (h.count == h.N) {
+        for (int s = 0; s < h.count; ++s)
             if (h.atBase(s)) h.raise(s);
         return h.order;
     }
-    for (int s = 0; s < count; ++s) {
+    // The candidates: the cards that follow the lead, strongest first.
+    for (int s = 0; s < h.count; ++s) {
         const CardValue v = hand.card[static_cast<std::size_t>(s)].value;
         if (FollowsLead(v, lead, t)) {
             h.hanpai.push_back(v);
             h.hanpaiSlot.push_back(s);
         }
     }
-    const int n = static_cast<int>(h.hanpai.size());
     switch (lead.formerType) {
-        case kSingle:
-            if (n >= 1) h.raiseCand(0);
-            else h.raise(count - 1);
-            break;
-        case kPair:
-            if (n == 0) {
-                h.fillFromRight(2);
-            } else if (n == 1) {
-                h.raiseCand(0);
-                h.raise(h.candSlot(0) == count - 1 ? count - 2 : count - 1);
-            } else if (n == 2) {
-                h.raiseCand(0);
-                h.raiseCand(1);
-            } else {
-                h.a = newchupaidetail(h.hanpai, lead.formerHS, t);
-                for (int r = 2; r <= 20; ++r)
-                    if (h.a.row(r).count == 2) {
-                        h.raiseRow(r);
-                        return h.order;
-                    }
-                h.raiseCand(0);
-                h.raiseCand(1);
-            }
-            break;
-        case kThrow:
-            if (n < N) {
-                h.raiseAllCandidates();
-                h.fillFromRight(N);
-            } else if (n == N) {
-                h.raiseAllCandidates();
-            } else {
-                const int kind = lead.formerKind;
-                if (kind < 1 || kind > 7) break;
-                if (kind == 1) {
-                    for (int i = 0; i < N; ++i) h.raiseCand(i);
-                    break;
-                }
-                h.a = AnalyzePlay(h.hanpai, lead.formerHS, t);
-                switch (kind) {
-                    case 2:
-                        h.pairsUntil(N);
-                        h.singles();
-                        break;
-                    case 3:
-                        h.pairsUntil(N - ls.g_LeadSingles);
-                        h.singles();
-                        h.cardFill(16, false);
-                        h.cardFill(16, true);
-                        break;
-                    case 4:
-                    case 6:
-                        h.runPairs();
-                        h.plainPairs(false);
-                        h.singles();
-                        break;
-                    default:  // 5, 7
-                        h.runStage(ls);
-                        h.plainPairs(true);
-                        h.singles();
-                        h.cardFill(20, false);
-                        h.cardFill(20, true);
-                        break;
-                }
-            }
-            break;
-        case kRun:
-            if (n < 4) {
-                h.raiseAllCandidates();
-                h.fillFromRight(N);
-            } else if (n == N) {
-                h.raiseAllCandidates();
-            } else {
-                h.a = newchupaidetail(h.hanpai, lead.formerHS, t);
-                int r0 = -1;
-                if (h.a.m_LDlength == N)
-                    for (int r = 2; r <= 20; ++r)
-                        if (h.a.row(r).kind >= N) {
-                            r0 = r;
-                            break;
-                        }
-                if (r0 >= 0) {
-                    const int K = h.a.row(r0).kind;
-                    for (int r = r0; r <= kLastRow && h.R < N; ++r)
-                        if (h.a.row(r).kind == K && h.a.row(r).count == 2) h.raiseRow(r);
-                    if (h.R >= N) break;
-                    // The rows ran out (a run cut by the trump-three break): go on as below.
-                }
-                const bool after = r0 >= 0;
-                h.pairsUntil(N, after);
-                h.singles(after);
-                h.fillFromRight(N);
-            }
-            break;
-        default:
-            break;
+        case kSingle: HintSingle(h); break;
+        case kPair: HintPair(h, lead, t); break;
+        case kThrow: HintThrow(h, lead, ls, t); break;
+        case kRun: HintRun(h, lead, t); break;
+        default: break;
     }
     return h.order;
 }

@@ -52,6 +52,30 @@ Packet Play(int seat, int next, int b15, const std::vector<CardValue>& cards, in
 }
 Packet Opening(int next) { return Play(0, next, 1, {}); }
 
+// The part of a failed throw the server plays: one type and suit for all its cards.
+struct ForcedPlay {
+    int type, suit;
+    std::vector<CardValue> cards;
+};
+
+// Command 6 announcing a failed throw: `seat` threw `thrown` (a plain list of `suit`), the
+// server played `forced` for it and gives `returned` back to the thrower's hand.
+Packet FailedThrowPacket(int seat, int next, const std::vector<CardValue>& thrown, int suit, const ForcedPlay& forced,
+                         const std::vector<CardValue>& returned = {}) {
+    Packet p = Play(seat, next, 2, thrown, 1, suit);
+    p[144] = static_cast<std::uint8_t>(forced.cards.size());
+    p[145] = static_cast<std::uint8_t>(forced.type);
+    p[146] = static_cast<std::uint8_t>(forced.suit);
+    for (std::size_t k = 0; k < forced.cards.size(); ++k) {
+        p[148 + 2 * k] = static_cast<std::uint8_t>(rules::pm(forced.cards[k]));
+        p[149 + 2 * k] = static_cast<std::uint8_t>(rules::hs(forced.cards[k]));
+    }
+    // Returned cards are whole card values, highest byte first.
+    for (std::size_t k = 0; k < returned.size(); ++k)
+        Put32BE(p, 149 + 2 * forced.cards.size() + 4 * k, static_cast<std::uint32_t>(returned[k]));
+    return p;
+}
+
 // Command 6: a throw of pairs, as a group list.
 Packet PairsThrow(int seat, int next, const std::vector<CardValue>& pairs, int suit, bool trump) {
     Packet p = Play(seat, next, 0, {}, 3, suit);
@@ -71,8 +95,10 @@ Packet PairsThrow(int seat, int next, const std::vector<CardValue>& pairs, int s
 }
 
 TEST_F(TrickTest, AnotherSeatsPlayIsDrawnAtItsSpot) {
-    struct Case { int seat, n; double x; double y; };
-    const Case cases[] = {{2, 10, 390, 310}, {8, 7, 680, 310}, {2, 3, 300, 310}, {4, 2, 500, 165 + 20}};
+    // The spot moves out with the size of the play (x 300, 320 or 390 on the left, 700, 680 or 750
+    // on the right, 500 across); the row is centred on it, one card 19.8 pixels from the next.
+    struct Case { int seat, n; double firstLeft; double y; };
+    const Case cases[] = {{2, 10, 255.9, 310}, {8, 7, 575.6, 310}, {2, 3, 235.2, 310}, {4, 2, 445.1, 165 + 20}};
     for (const auto& k : cases) {
         const int pos = ScreenPosition(c, k.seat);
         auto& arr = pos == 1 ? c.main.cardImage1 : pos == 2 ? c.main.cardImage2 : c.main.cardImage3;
@@ -84,7 +110,7 @@ TEST_F(TrickTest, AnotherSeatsPlayIsDrawnAtItsSpot) {
             auto& img = arr[before + j];
             EXPECT_TRUE(img.Visible) << k.seat << " card " << j;
             EXPECT_DOUBLE_EQ(img.Top, k.y) << k.seat;
-            EXPECT_NEAR(img.Left, k.x - (0.11 * k.n + 0.39) * 90 + j * 0.22 * arr[0].Width, 1e-9) << k.seat;
+            EXPECT_NEAR(img.Left, k.firstLeft + j * 19.8, 1e-9) << k.seat;
         }
         EXPECT_EQ(c.round.g_OppPlayedCount[static_cast<std::size_t>(pos - 1)], before + k.n);
         EXPECT_EQ(c.seats.player[static_cast<std::size_t>(pos)].hand.count, hand - k.n);
@@ -147,7 +173,7 @@ TEST_F(TrickTest, AcceptedLeadSendsCommandSevenAndTheEchoShowsIt) {
     HandlePlay(c, Play(kOwn, 2, 0, {card}, 1, 4));
     EXPECT_TRUE(c.main.cardImage0[img].Visible);
     EXPECT_DOUBLE_EQ(c.main.cardImage0[img].Top, c.seats.player[0].anchorY);
-    EXPECT_NEAR(c.main.cardImage0[img].Left, c.seats.player[0].anchorX - 0.5 * 90, 1e-9);
+    EXPECT_NEAR(c.main.cardImage0[img].Left, 455, 1e-9);  // one card centred on the own spot at x 500
 
     // Next trick the server plays for the player: that card leaves the hand too.
     HandlePlay(c, Opening(kOwn));
@@ -210,17 +236,8 @@ TEST_F(TrickTest, OwnFailedThrowKeepsTheForcedCardAndReturnsTheRest) {
     ASSERT_EQ(QueuedOf(7).size(), 1u);
     ASSERT_EQ(c.seats.player[0].hand.count, 21);
     const auto pics = c.round.g_MySelPics;
-    Packet p = Play(kOwn, 2, 2, thrown, 1, 1);
-    p[144] = 1;
-    p[145] = 1;
-    p[146] = 1;
-    p[148] = 8, p[149] = 1;  // the 8 of diamonds is forced
-    for (int k = 0; k < 3; ++k) {
-        auto v = static_cast<std::uint32_t>(thrown[static_cast<std::size_t>(k)]);
-        std::size_t at = 151 + 4 * static_cast<std::size_t>(k);
-        p[at] = static_cast<std::uint8_t>(v >> 24), p[at + 1] = static_cast<std::uint8_t>(v >> 16);
-        p[at + 2] = static_cast<std::uint8_t>(v >> 8), p[at + 3] = static_cast<std::uint8_t>(v);
-    }
+    // The 8 of diamonds is forced; the other three come back.
+    Packet p = FailedThrowPacket(kOwn, 2, thrown, 1, {1, 1, {MakeCard(1, 8)}}, {thrown[0], thrown[1], thrown[2]});
     HandlePlay(c, Opening(kOwn));
     std::string notice;
     auto peek = loop.makeTimer([&] { notice = c.round.frmTishi->lbTishi[0].Caption + "/" + c.round.frmTishi->lbTishi[1].Caption; });
@@ -239,9 +256,7 @@ TEST_F(TrickTest, OwnFailedThrowKeepsTheForcedCardAndReturnsTheRest) {
 
 TEST_F(TrickTest, OtherSeatsFailedThrowTakesOnlyTheForcedCards) {
     HandlePlay(c, Opening(2));
-    Packet p = Play(2, 4, 2, std::vector<CardValue>(5, MakeCard(2, 9)), 1, 2);
-    p[144] = 2, p[145] = 2, p[146] = 2;
-    p[148] = 9, p[149] = 2, p[150] = 9, p[151] = 2;
+    Packet p = FailedThrowPacket(2, 4, std::vector<CardValue>(5, MakeCard(2, 9)), 2, {2, 2, {MakeCard(2, 9), MakeCard(2, 9)}});
     HandlePlay(c, p);
     loop.runFor(2100);
     EXPECT_EQ(c.seats.player[1].hand.count, 23);
@@ -314,9 +329,8 @@ TEST_F(TrickTest, FacesDownFansShrinkWithTheHandAndVanishAtZero) {
         HandlePlay(c, Opening(2));
         if (k.failedThrow) {
             rec.hand.count = static_cast<std::int16_t>(k.left + 2);
-            Packet p = Play(2, 4, 2, std::vector<CardValue>(4, MakeCard(2, 9)), 1, 2);
-            p[144] = 2, p[145] = 2, p[146] = 2;
-            p[148] = 9, p[149] = 2, p[150] = 9, p[151] = 2;
+            Packet p = FailedThrowPacket(2, 4, std::vector<CardValue>(4, MakeCard(2, 9)), 2,
+                                         {2, 2, {MakeCard(2, 9), MakeCard(2, 9)}});
             HandlePlay(c, p);
         } else {
             rec.hand.count = static_cast<std::int16_t>(k.left + 1);

@@ -93,9 +93,9 @@ TEST(ArrangeHand, LeftOfEachSlot) {
         const Hand h = HandOf("AS KS");
         HandLayout small{80, 800, 0.78125, -100};
         const auto left = ArrangeHand(h, 2, small, t);
-        const double x0 = -100 + (800 - std::nearbyint(3 * 80 * 0.19 * 0.78125)) / 2;
-        EXPECT_DOUBLE_EQ(left[0], x0);
-        EXPECT_DOUBLE_EQ(left[1], x0 + 0.22 * 80);
+        // The row of three steps is 36 pixels wide (35.625 rounded): x0 = -100 + (800 - 36) / 2.
+        EXPECT_DOUBLE_EQ(left[0], 282);
+        EXPECT_DOUBLE_EQ(left[1], 299.6);
     }
 }
 
