@@ -43,13 +43,21 @@ bool WaitForDealAnimation(Client& c) {
     return true;
 }
 
+}  // namespace
+
+ui::Control& BottomMover(Client& c) {
+    return c.layout.g_ScaleX >= 1 ? static_cast<ui::Control&>(c.main.Picture1) : c.main.Img_dyn;
+}
+
+namespace {
+
 // The stack moves from the middle of the table to the taker. False when the table went away.
 bool TakeBottomAway(Client& c, int taker) {
     auto& f = c.main;
     auto& r = c.round;
     for (int i = 0; i < 8; ++i) f.imgDiPai[i].Visible = false;
     if (taker < 1 || taker > 3) return true;
-    ui::Control& mover = c.layout.g_ScaleX >= 1 ? static_cast<ui::Control&>(f.Picture1) : f.Img_dyn;
+    ui::Control& mover = BottomMover(c);
     const double sx = c.layout.g_ScaleX;
     mover.Move(r.g_BottomStackLeft, r.g_BottomStackTop);
     mover.Visible = true;

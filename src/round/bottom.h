@@ -1,6 +1,7 @@
 // The bottom cards (command 3) and burying (command 4 sent).
 #pragma once
 #include "protocol/commands.h"
+#include "ui/controls.h"
 
 namespace zorvan {
 struct Client;
@@ -14,4 +15,7 @@ void ViewBottom(Client& c);
 void OnBuryCountdownEnd(Client& c);
 // Face points of a card for the bury packet: 5 for a 5, 10 for a 10 or a king.
 int CardPoints(int face);
+// The picture that carries the bottom stack across the table to the taker and back: the
+// stack's snapshot at full size, its stack picture on the reduced layout.
+ui::Control& BottomMover(Client& c);
 }  // namespace zorvan

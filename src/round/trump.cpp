@@ -105,7 +105,7 @@ bool ReturnBottom(Client& c) {
         ShowBottomStack(c);
         return true;
     }
-    ui::Control& mover = c.layout.g_ScaleX >= 1 ? static_cast<ui::Control&>(f.Picture1) : f.Img_dyn;
+    ui::Control& mover = BottomMover(c);
     const double sx = c.layout.g_ScaleX;
     if (side == 1) mover.Move(90 * sx, r.g_BottomStackTop);
     if (side == 2) mover.Move(r.g_BottomStackLeft, 150 * sx);
@@ -128,15 +128,10 @@ bool ReturnBottom(Client& c) {
     return true;
 }
 
-void PlaceClockAtCaller(Client& c, int p) {
+// The countdown clock shown beside a position (0 the own seat).
+void ShowClockBeside(Client& c, int position) {
     double left = 0, top = 0;
-    ClockSpot(c, p, left, top);
-    ShowClockAt(c, left, top);
-}
-
-void ShowOwnCallClock(Client& c) {
-    double left = 0, top = 0;
-    ClockSpot(c, 0, left, top);
+    ClockSpot(c, position, left, top);
     ShowClockAt(c, left, top);
 }
 
@@ -172,10 +167,10 @@ void CallTurn(Client& c, const Packet& p) {
         r.g_MayCall = true;
         c.pump.g_CounterPassTimer = true;
         f.ImageGuo.Enabled = true;
-        ShowOwnCallClock(c);
+        ShowClockBeside(c, 0);
     } else {
         c.pump.g_CounterTimer = true;
-        PlaceClockAtCaller(c, pos);
+        ShowClockBeside(c, pos);
     }
 }
 
@@ -301,7 +296,7 @@ void OfferCounterCall(Client& c) {
     r.g_MayCall = true;
     r.g_CounterOffer = true;
     if (TishiVisible(c)) HideTishi(c);
-    ShowOwnCallClock(c);
+    ShowClockBeside(c, 0);
     if (r.g_CallingClosed) return;
     f.ImageGuo.Visible = true;
     f.ImageGuo.Enabled = true;
