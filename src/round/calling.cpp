@@ -5,7 +5,7 @@
 #include "core/client.h"
 #include "core/packets.h"
 #include "round/trump.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
 #include "table/seats.h"
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "core/client.h"
+#include "media/images.h"
 #include "core/packets.h"
 #include "media/effects.h"
 #include "records/boards.h"
 #include "round/bottom.h"
 #include "round/calling.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
 #include "rules/play.h"
 #include "rules/prompt.h"
