@@ -20,7 +20,7 @@
 #include "view/view.h"
 #include "rules/card.h"
 #include "table/leave.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "text/gbk.h"
 
 namespace zorvan {

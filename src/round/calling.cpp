@@ -7,7 +7,7 @@
 #include "round/trump.h"
 #include "view/view.h"
 #include "rules/card.h"
-#include "table/seats.h"
+#include "state/seats.h"
 
 namespace zorvan {
 namespace {

@@ -12,7 +12,7 @@
 #include "props/roster.h"
 #include "view/view.h"
 #include "table/leave.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "table/table.h"
 #include "shell/shell.h"
 #include "text/gbk.h"

@@ -16,7 +16,7 @@
 #include "social/memory.h"
 #include "social/phrases.h"
 #include "table/buttons.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "text/gbk.h"
 
 namespace zorvan {

@@ -9,7 +9,7 @@
 #include "round/deal.h"
 #include "view/view.h"
 #include "rules/card.h"
-#include "table/seats.h"
+#include "state/seats.h"
 
 namespace zorvan {
 namespace {
