@@ -6,11 +6,12 @@
 #include "round/calling.h"
 #include "round/deal.h"
 #include "round/effect.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
 #include "rules/hand.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "text/gbk.h"
+#include "protocol/round.h"
 
 namespace zorvan {
 namespace {
@@ -135,7 +136,7 @@ void StartBuryCountdown(Client& c, const Packet& p, int taker) {
     auto& r = c.round;
     r.g_BottomSide = static_cast<std::int16_t>(taker);
     r.g_IAmBurying = false;
-    c.pump.g_Countdown = static_cast<std::int16_t>(AwaySeconds(c, U8(p, 12)));
+    c.pump.g_Countdown = static_cast<std::int16_t>(AwaySeconds(c, U8(p, BottomFields::kBurySeconds)));
     c.pump.g_BuryTimer = true;
     c.pump.g_SecondTicks = 0;
     PlaceClock(c, taker);
@@ -151,10 +152,10 @@ void TakeBottomIntoHand(Client& c, const Packet& p) {
     r.g_IAmBurying = true;
     f.ImageZhuangJia.Visible = true;
     f.ImageZhuangJia.ZOrder(0);
-    const int m = std::min<int>(U8(p, 8), 8);
+    const int m = std::min<int>(U8(p, BottomFields::kCardCount), 8);
     const double step = rules::CardStep(FullLayout(c));
     for (int i = 0; i < m && hand.count < rules::kHandSlots; ++i) {
-        rules::CardValue v = ReadCard(p, 16 + 4 * static_cast<std::size_t>(i));
+        rules::CardValue v = ReadCard(p, BottomFields::Card(static_cast<std::size_t>(i)));
         int slot = hand.count;
         hand.card[static_cast<std::size_t>(slot)] = {v, static_cast<std::int16_t>(slot)};
         r.g_BottomCards[static_cast<std::size_t>(i)] = v;
@@ -210,11 +211,11 @@ Packet BuryPacket(Client& c, const std::array<bool, rules::kHandSlots>& raised) 
         SlotImage(c, i).Visible = false;
         auto v = hand.card[static_cast<std::size_t>(i)].value;
         r.g_BuriedCards[static_cast<std::size_t>(k)] = v;
-        Put8(p, 16 + static_cast<std::size_t>(k), static_cast<std::uint8_t>(rules::ind(v)));
+        Put8(p, BuryFields::kCards + static_cast<std::size_t>(k), static_cast<std::uint8_t>(rules::ind(v)));
         points += CardPoints(rules::pm(v));
         ++k;
     }
-    Put8(p, 12, static_cast<std::uint8_t>(points));
+    Put8(p, BuryFields::kPoints, static_cast<std::uint8_t>(points));
     return p;
 }
 
@@ -263,7 +264,7 @@ void HandleBottom(Client& c, const Packet& p) {
     f.imgBaopaiKuang.Visible = false;
     f.ImageGuo.Visible = false;
     f.Imgfanzhu.Visible = false;
-    const int takerBit = U8(p, kSeatByte) & 15;
+    const int takerBit = U8(p, BottomFields::kTaker) & 15;
     const int t = ScreenPosition(c, takerBit);
     if (!SendBottomToTaker(c, t)) return;
     CloseCalling(c, takerBit, t);

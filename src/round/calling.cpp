@@ -5,9 +5,10 @@
 #include "core/client.h"
 #include "core/packets.h"
 #include "round/trump.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
-#include "table/seats.h"
+#include "state/seats.h"
+#include "protocol/round.h"
 
 namespace zorvan {
 namespace {
@@ -124,17 +125,18 @@ void ClickCall(Client& c, int index) {
     c.pump.g_CallTimer = false;
     CallOption o = OptionOf(index);
     int own = OwnSeatBit(c);
-    Packet p = MakePacket(2);
-    p[6] = static_cast<std::uint8_t>(own);
-    p[8] = o.pair ? 2 : 1;
-    p[9] = static_cast<std::uint8_t>(o.suit == 9 ? 15 : o.suit == 10 ? 16 : r.trump.g_ZhuPaiMian);
-    p[10] = (o.pair && r.g_CounterOffer) ? 2 : 1;
-    p[11] = 0;
-    p[12] = static_cast<std::uint8_t>(o.suit);
+    using F = TrumpFields;
+    Packet p = MakePacket(cmd::Trump);
+    Put8(p, F::kSeat, static_cast<std::uint8_t>(own));
+    Put8(p, F::kKind, o.pair ? F::kPair : F::kSingle);
+    Put8(p, F::kFace, static_cast<std::uint8_t>(o.suit == 9 ? 15 : o.suit == 10 ? 16 : r.trump.g_ZhuPaiMian));
+    Put8(p, F::kStage, (o.pair && r.g_CounterOffer) ? F::kCounterable : F::kOpen);
+    Put8(p, F::kPassCaller, 0);
+    Put8(p, F::kSuit, static_cast<std::uint8_t>(o.suit));
     int dealer = r.g_DealerSeat != 0 ? r.g_DealerSeat : own;
     if (o.pair && r.g_RoundCountB == 1) dealer = own;
-    p[13] = static_cast<std::uint8_t>(dealer);
-    p[14] = static_cast<std::uint8_t>(own);
+    Put8(p, F::kDealer, static_cast<std::uint8_t>(dealer));
+    Put8(p, F::kCaller, static_cast<std::uint8_t>(own));
     SendPacket(c, p);
     r.g_CallOptions[static_cast<std::size_t>(o.first)] = false;
     if (o.pair) r.g_CallOptions[static_cast<std::size_t>(o.first + 1)] = false;
@@ -161,14 +163,15 @@ void ClickPass(Client& c) {
         c.main.imgJiaoZhu[i].Visible = false;
         c.main.imgJiaoZhu[i].Enabled = false;
     }
-    Packet p = MakePacket(2);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
-    p[8] = 0;
-    p[10] = 0;
-    p[11] = static_cast<std::uint8_t>(r.trump.g_zhuhuase != 0 ? r.g_CallerSeat : 0);
-    p[12] = 0;
-    p[13] = static_cast<std::uint8_t>(r.g_DealerSeat);
-    p[14] = static_cast<std::uint8_t>(r.g_CallerSeat);
+    using F = TrumpFields;
+    Packet p = MakePacket(cmd::Trump);
+    Put8(p, F::kSeat, static_cast<std::uint8_t>(OwnSeatBit(c)));
+    Put8(p, F::kKind, F::kPass);
+    Put8(p, F::kStage, 0);
+    Put8(p, F::kPassCaller, static_cast<std::uint8_t>(r.trump.g_zhuhuase != 0 ? r.g_CallerSeat : 0));
+    Put8(p, F::kSuit, 0);
+    Put8(p, F::kDealer, static_cast<std::uint8_t>(r.g_DealerSeat));
+    Put8(p, F::kCaller, static_cast<std::uint8_t>(r.g_CallerSeat));
     SendPacket(c, p);
 }
 

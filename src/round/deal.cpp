@@ -3,19 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "core/adviews.h"
+#include "view/adviews.h"
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/packets.h"
-#include "core/pump.h"
+#include "core/timers.h"
 #include "props/plugin.h"
 #include "props/roster.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "table/leave.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "table/table.h"
 #include "shell/shell.h"
 #include "text/gbk.h"
+#include "protocol/round.h"
 
 namespace zorvan {
 
@@ -31,15 +32,13 @@ std::string LevelText(int level) {
 
 std::string ReadFeeCaption(const Packet& p) {
     std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 117; i < 137 && p[i] != 0;) {
-        if (p[i] >= 128) {
-            bytes.push_back(p[i]);
-            bytes.push_back(U8(p, i + 1));
-            i += 2;
-        } else {
-            bytes.push_back(p[i]);
-            i += 1;
-        }
+    // A lead byte of 128 or more takes its trail byte along, even past the field's end.
+    const std::size_t end = DealFields::kFeeCaption + DealFields::kFeeCaptionMax;
+    for (std::size_t i = DealFields::kFeeCaption; i < end && U8(p, i) != 0;) {
+        const std::uint8_t b = U8(p, i);
+        bytes.push_back(b);
+        if (b >= 128) bytes.push_back(U8(p, i + 1));
+        i += b >= 128 ? 2 : 1;
     }
     return text::GbkToUtf8(std::span<const std::uint8_t>(bytes));
 }
@@ -62,13 +61,13 @@ void PlaceDealerMarker(Client& c, int dealerBit) {
 }
 
 void StoreDealtCards(Client& c, const Packet& p) {
-    int n = U8(p, 8);
+    int n = U8(p, DealFields::kCardCount);
     if (n > rules::kHandSlots) throw ProtocolError("deal of " + std::to_string(n) + " cards");
     auto& own = c.seats.player[0].hand;
     own.count = 0;
     for (int i = 0; i < n; ++i) {
         auto slot = static_cast<std::size_t>(i);
-        own.card[slot].value = ReadCard(p, 16 + 4 * slot);
+        own.card[slot].value = ReadCard(p, DealFields::Card(slot));
         for (auto& rec : c.seats.player) rec.hand.card[slot].imgIndex = static_cast<std::int16_t>(i);
         c.main.cardImage0[i].Stretch = true;
         ++own.count;
@@ -130,11 +129,11 @@ void CountNewRound(Client& c, int dealt) {
 // The dealer and both sides' levels in the round details, and the dealer marker.
 void ShowDealerAndLevels(Client& c, const Packet& p) {
     auto& r = c.round;
-    const int dealerByte = U8(p, 13);
+    const int dealerByte = U8(p, DealFields::kDealer);
     r.g_DealerSeat = static_cast<std::int16_t>(dealerByte);
     if ((dealerByte & 15) != 0) r.frmMingXi->lbMingXi[4].Caption = PositionName(c, ScreenPosition(c, dealerByte & 15));
-    r.frmMingXi->lbMingXi[0].Caption = LevelText(U8(p, 10));
-    r.frmMingXi->lbMingXi[1].Caption = LevelText(U8(p, 11));
+    r.frmMingXi->lbMingXi[0].Caption = LevelText(U8(p, DealFields::kOwnLevel));
+    r.frmMingXi->lbMingXi[1].Caption = LevelText(U8(p, DealFields::kOtherLevel));
     PlaceDealerMarker(c, dealerByte & 15);
 }
 
@@ -151,7 +150,7 @@ void BringTableForward(Client& c) {
 // marks go.
 void OpenTableForRound(Client& c, const Packet& p) {
     auto& r = c.round;
-    r.g_ResumeKey = I32LE(p, 268);
+    r.g_ResumeKey = I32LE(p, DealFields::kResumeKey);
     if (r.g_ResumeKey < 0) throw ProtocolError("resume key out of range");
     c.table.g_TableOpen = true;
     StopKeepAlive(c);
@@ -166,11 +165,11 @@ void OpenTableForRound(Client& c, const Packet& p) {
 // The round's trump face, the dealer's seat, the call countdown and the fee caption.
 void ReadRoundSettings(Client& c, const Packet& p) {
     auto& r = c.round;
-    r.trump.g_ZhuPaiMian = U8(p, 12);
-    r.g_DealerSeat = static_cast<std::int16_t>(U8(p, 13) & 15);
+    r.trump.g_ZhuPaiMian = U8(p, DealFields::kTrumpRank);
+    r.g_DealerSeat = static_cast<std::int16_t>(U8(p, DealFields::kDealer) & 15);
     r.g_MayCall = true;
-    c.pump.g_Countdown = static_cast<std::int16_t>(c.table.g_Away ? 10 : U8(p, 9));
-    r.g_FeeCaptionOnly = U8(p, 116) == 1;
+    c.pump.g_Countdown = static_cast<std::int16_t>(c.table.g_Away ? 10 : U8(p, DealFields::kCallSeconds));
+    r.g_FeeCaptionOnly = U8(p, DealFields::kFeeCaptionOnly) == 1;
     r.g_FeeCaption = ReadFeeCaption(p);
 }
 
@@ -203,7 +202,7 @@ void HandleDeal(Client& c, const Packet& p) {
     auto& r = c.round;
     ReleaseRoundHolds(c);
     ShowWealthMultiplier(c);
-    CountNewRound(c, U8(p, 8));
+    CountNewRound(c, U8(p, DealFields::kCardCount));
     ShowDealerAndLevels(c, p);
     BringTableForward(c);
     OpenTableForRound(c, p);

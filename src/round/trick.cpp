@@ -3,14 +3,16 @@
 #include <algorithm>
 
 #include "core/client.h"
+#include "media/images.h"
+#include "protocol/round.h"
 #include "media/effects.h"
 #include "round/calling.h"
 #include "round/effect.h"
 #include "round/trick_table.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
 #include "rules/hand.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "text/gbk.h"
 
 namespace zorvan {
@@ -21,23 +23,26 @@ constexpr int kTrickPauseMs = 1000;
 
 double CardStep(const Client& c) { return rules::CardStep(FullLayout(c)); }
 
-// The groups of a throw from offset 22: singles, pairs and runs of pairs. A lead's groups also
-// give the lead's structure (its singles and the lengths of its runs) to the hints.
+// A card of a play: its face, then its suit.
+rules::CardValue PlayedCard(const Packet& p, std::size_t at) { return rules::MakeCard(U8(p, at + 1), U8(p, at)); }
+
+// The groups of a throw: singles, pairs and runs of pairs. A lead's groups also give the lead's
+// structure (its singles and the lengths of its runs) to the hints.
 void DecodeGroups(RoundState& r, const Packet& p, int n, bool lead, std::vector<rules::CardValue>& out) {
-    auto card = [&](std::size_t at) { return rules::MakeCard(p.at(at + 1), p.at(at)); };
-    std::size_t at = 22;
+    auto card = [&](std::size_t at) { return PlayedCard(p, at); };
+    std::size_t at = PlayFields::kCards;
     while (static_cast<int>(out.size()) < n && at < kPacketSize) {
-        int type = p[at];
-        if (type == 1 && at + 3 < kPacketSize) {
+        int type = U8(p, at);
+        if (type == CardGroup::kSingle && at + 3 < kPacketSize) {
             out.push_back(card(at + 1));
             if (lead) ++r.g_LeadSingles;
             at += 4;
-        } else if (type == 2 && at + 5 < kPacketSize) {
+        } else if (type == CardGroup::kPair && at + 5 < kPacketSize) {
             out.push_back(card(at + 1));
             out.push_back(card(at + 3));
             at += 6;
-        } else if (type == 4 && at + 1 < kPacketSize) {
-            int l = p[at + 1];
+        } else if (type == CardGroup::kRun && at + 1 < kPacketSize) {
+            int l = U8(p, at + 1);
             if (at + 4 * static_cast<std::size_t>(l) + 3 > kPacketSize) break;
             for (int k = 0; k < 2 * l; ++k) out.push_back(card(at + 2 + 2 * static_cast<std::size_t>(k)));
             if (lead && r.g_LeadRuns < 12) r.g_LeadRunLengths[static_cast<std::size_t>(r.g_LeadRuns)] = static_cast<std::int16_t>(l);
@@ -52,10 +57,13 @@ void DecodeGroups(RoundState& r, const Packet& p, int n, bool lead, std::vector<
 // The cards of a play: a plain list, or the groups of a throw.
 std::vector<rules::CardValue> DecodeCards(RoundState& r, const Packet& p, bool lead, bool grouped) {
     std::vector<rules::CardValue> out;
-    const int n = p[17];
+    const int n = U8(p, PlayFields::kCount);
     if (!grouped) {
-        for (int j = 0; j < n && 23 + 2 * static_cast<std::size_t>(j) < kPacketSize; ++j)
-            out.push_back(rules::MakeCard(p.at(23 + 2 * static_cast<std::size_t>(j)), p.at(22 + 2 * static_cast<std::size_t>(j))));
+        for (std::size_t j = 0; static_cast<int>(j) < n; ++j) {
+            const std::size_t at = PlayFields::kCards + PlayFields::kCardWidth * j;
+            if (at + 1 >= kPacketSize) break;
+            out.push_back(PlayedCard(p, at));
+        }
         return out;
     }
     DecodeGroups(r, p, n, lead, out);
@@ -177,14 +185,15 @@ bool ShowFailedAttempt(Client& c, int s, const std::vector<rules::CardValue>& at
 // The forced play becomes the lead of the trick; returns its cards (at most the n thrown).
 std::vector<rules::CardValue> RecordForcedLead(Client& c, const Packet& p, int n) {
     auto& r = c.round;
-    const int forced = std::min<int>(p[144], n);
+    using F = FailedThrowFields;
+    const int forced = std::min<int>(U8(p, F::kForcedCount), n);
     r.lead.formerNum = static_cast<std::int16_t>(forced);
-    r.lead.formerType = p[145];
-    r.lead.formerHS = p[146] > 8 ? r.trump.g_zhuhuase : p[146];
-    r.lead.formerZhu = p[147] == 1;
+    r.lead.formerType = U8(p, F::kForcedType);
+    const int suit = U8(p, F::kForcedSuit);
+    r.lead.formerHS = suit > 8 ? r.trump.g_zhuhuase : static_cast<std::int16_t>(suit);
+    r.lead.formerZhu = U8(p, F::kForcedTrump) == 1;
     std::vector<rules::CardValue> cards;
-    for (int k = 0; k < forced; ++k)
-        cards.push_back(rules::MakeCard(p[149 + 2 * static_cast<std::size_t>(k)], p[148 + 2 * static_cast<std::size_t>(k)]));
+    for (int k = 0; k < forced; ++k) cards.push_back(PlayedCard(p, F::ForcedCard(static_cast<std::size_t>(k))));
     return cards;
 }
 
@@ -194,7 +203,7 @@ void ReturnThrownCards(Client& c, const Packet& p, const std::vector<int>& pics,
     auto& hand = c.seats.player[0].hand;
     auto& f = c.main;
     for (int k = 0; k < n - forced; ++k) {
-        std::size_t at = 149 + 2 * static_cast<std::size_t>(p[144]) + 4 * static_cast<std::size_t>(k);
+        const std::size_t at = FailedThrowFields::Returned(U8(p, FailedThrowFields::kForcedCount), static_cast<std::size_t>(k));
         if (at + 3 >= kPacketSize || hand.count >= rules::kHandSlots) break;
         if (static_cast<std::size_t>(forced + k) >= pics.size()) break;
         // The one whole card value sent highest byte first.
@@ -223,10 +232,10 @@ void ReturnThrownCards(Client& c, const Packet& p, const std::vector<int>& pics,
 // The first play of a trick is the lead the others must follow; its group structure starts empty.
 void RecordLead(RoundState& r, const Packet& p, int n) {
     r.lead.formerNum = static_cast<std::int16_t>(n);
-    r.lead.formerType = p[18];
-    r.lead.formerHS = p[19];
-    r.lead.formerKind = p[21];
-    r.lead.formerZhu = p[20] == 1;
+    r.lead.formerType = U8(p, PlayFields::kType);
+    r.lead.formerHS = U8(p, PlayFields::kSuit);
+    r.lead.formerKind = U8(p, PlayFields::kKind);
+    r.lead.formerZhu = U8(p, PlayFields::kTrump) == 1;
     r.g_LeadSingles = r.g_LeadRuns = 0;
     r.g_LeadRunLengths.fill(0);
 }
@@ -408,7 +417,7 @@ bool OfferOwnTurn(Client& c, const Packet& p) {
         if (!WaitMs(c, kTrickPauseMs)) return false;
         ClearTable(c);
     }
-    if (p[15] >= 10) return true;
+    if (U8(p, PlayFields::kStep) >= PlayFields::kLastTrick) return true;
     for (int i = 0; i < 2; ++i) {
         f.Operation[i].Visible = f.Operation[i].Enabled = true;
         f.Operation[i].ZOrder(0);
@@ -422,11 +431,11 @@ bool OfferOwnTurn(Client& c, const Packet& p) {
 
 void DaPaiFail(Client& c, const Packet& p) {
     auto& r = c.round;
-    const int s = ScreenPosition(c, p[6] & 15);
+    const int s = ScreenPosition(c, U8(p, PlayFields::kPlayer) & 15);
     if (s < 0 || s > 3) return;
     RoundEffect(c, kPlay);
     RoundState scratch;  // the attempt's groups are not the lead's structure
-    const auto attempt = DecodeCards(scratch, p, false, p[18] == 3);
+    const auto attempt = DecodeCards(scratch, p, false, U8(p, PlayFields::kType) == PlayFields::kThrowType);
     const int n = static_cast<int>(attempt.size());
     const std::vector<int> pics = s == 0 ? r.g_MySelPics : OpponentPics(c, s, n);
     if (!ShowFailedAttempt(c, s, attempt, pics)) return;
@@ -443,44 +452,46 @@ void DaPaiFail(Client& c, const Packet& p) {
     TableCount(r.g_TablePics, s) = TableCount(r.g_TrickHist0, s) = forced;
     if (s != 0) TakeFromOpponentHand(c, s, forced);
     else ReturnThrownCards(c, p, pics, n, forced);
-    if (p[145] == 4) ShowRunBanner(c);
+    if (U8(p, FailedThrowFields::kForcedType) == PlayFields::kRunType) ShowRunBanner(c);
 }
 
 void DaPai(Client& c, const Packet& p) {
     auto& r = c.round;
-    const int s = ScreenPosition(c, p[6] & 15);
+    using F = PlayFields;
+    const int s = ScreenPosition(c, U8(p, F::kPlayer) & 15);
     if (s < 0 || s > 3) return;
-    const int n = p[17];
+    const int n = U8(p, F::kCount);
     const int c0 = TableCount(r.g_PlayedPm, s);
-    if (p[11] != 0) HideClock(c);
+    if (U8(p, F::kKillsBottom) != 0) HideClock(c);
     const bool lead = r.g_TrickMsgCount == 2;
     if (lead) RecordLead(r, p, n);
     if (r.lead.formerHS >= 9) r.lead.formerHS = r.trump.g_zhuhuase;
-    if (p[15] == 2) {
+    if (U8(p, F::kStep) == F::kFailedThrow) {
         DaPaiFail(c, p);
         return;
     }
     RoundEffect(c, kPlay);
-    AppendPlayed(r, s, DecodeCards(r, p, lead, p[18] == 3 && p[19] != 9));
-    if (p[10] != 0) CollectPointCards(c, c0);
+    AppendPlayed(r, s, DecodeCards(r, p, lead, U8(p, F::kType) == F::kThrowType && U8(p, F::kSuit) != F::kMixedSuit));
+    if (U8(p, F::kDefendersScore) != 0) CollectPointCards(c, c0);
     if (s != 0) {
         if (!ShowOpponentPlay(c, s, n)) return;
     } else {
         ShowOwnPlay(c, c0, n);
     }
-    if (p[18] == 4 && lead) ShowRunBanner(c);
-    if (s != 0 && p[11] != 0) ShowDoubleBanner(c);
+    if (U8(p, F::kType) == F::kRunType && lead) ShowRunBanner(c);
+    if (s != 0 && U8(p, F::kKillsBottom) != 0) ShowDoubleBanner(c);
 }
 
 void HandlePlay(Client& c, const Packet& p) {
     auto& r = c.round;
     ClearEarlierPhases(c);
-    if (p[15] == 1) {
+    using F = PlayFields;
+    if (U8(p, F::kStep) == F::kNewTrick) {
         r.g_ChuPaiQuan = true;
         r.g_TrickMsgCount = 0;
     }
     ++r.g_TrickMsgCount;
-    AnnounceNextPlayer(c, ScreenPosition(c, p[8] & 15));
+    AnnounceNextPlayer(c, ScreenPosition(c, U8(p, F::kNext) & 15));
     HideEntries(c, r.g_TrickHist2, 33);
     HideEntries(c, r.g_TrickHist1, 33);
     if (r.g_TrickPlays == 4) {
@@ -489,17 +500,18 @@ void HandlePlay(Client& c, const Packet& p) {
         if (shown < kTrickPauseMs && !WaitMs(c, static_cast<int>(kTrickPauseMs - shown))) return;
         ClearTable(c);
     }
-    if (p[216] == 78 && !ShowRedFiveCaptured(c)) return;
-    if (p[17] != 0) {
+    if (U8(p, F::kRedFive) == F::kRedFiveLost && !ShowRedFiveCaptured(c)) return;
+    if (U8(p, F::kCount) != 0) {
         DaPai(c, p);
         ++r.g_TrickPlays;
         if (r.g_TrickPlays == 4) r.trickCompletedAt = c.os.loop.nowMs();
     }
-    if ((p[8] & 15) == OwnSeatBit(c) && !OfferOwnTurn(c, p)) return;
-    c.pump.g_Countdown = static_cast<std::int16_t>(AwaySeconds(c, p[215] < 2 ? c.login.g_ShortTurnTime : p[215]));
+    if ((U8(p, F::kNext) & 15) == OwnSeatBit(c) && !OfferOwnTurn(c, p)) return;
+    const int seconds = U8(p, F::kTurnSeconds);
+    c.pump.g_Countdown = static_cast<std::int16_t>(AwaySeconds(c, seconds < 2 ? c.login.g_ShortTurnTime : seconds));
     c.pump.g_PlayTimer = true;
     c.pump.g_PlayTicks = 0;
-    if (p[15] == 10) return;
+    if (U8(p, F::kStep) == F::kLastTrick) return;
     ShowClockAt(c, c.main.Time_Img.Left, c.main.Time_Img.Top);
 }
 

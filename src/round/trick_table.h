@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "round/state.h"
+#include "state/round.h"
 #include "ui/controls.h"
 
 namespace zorvan {

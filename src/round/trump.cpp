@@ -8,9 +8,10 @@
 #include "round/calling.h"
 #include "round/deal.h"
 #include "round/effect.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
-#include "table/seats.h"
+#include "state/seats.h"
+#include "protocol/round.h"
 
 namespace zorvan {
 namespace {
@@ -153,10 +154,10 @@ void CallTurn(Client& c, const Packet& p) {
     c.pump.g_CounterPassTimer = false;
     c.pump.g_CallTimer = false;
     c.pump.g_SecondTicks = 0;
-    r.trump.g_zhuhuase = U8(p, 12);
-    int caller = PositionOf(c, U8(p, 14));
+    r.trump.g_zhuhuase = U8(p, TrumpFields::kSuit);
+    int caller = PositionOf(c, U8(p, TrumpFields::kCaller));
     if (caller >= 0) r.frmMingXi->lbMingXi[5].Caption = PositionName(c, caller);
-    int pos = ScreenPosition(c, U8(p, 9) & 15);
+    int pos = ScreenPosition(c, U8(p, TrumpFields::kTurnSeat) & 15);
     c.pump.g_Countdown = static_cast<std::int16_t>(AwaySeconds(c, 10));
     if (pos == 0) {
         r.g_CallAnswered = false;
@@ -177,17 +178,17 @@ void CallTurn(Client& c, const Packet& p) {
 void ShowCallCards(Client& c, const Packet& p, int caller) {
     auto& f = c.main;
     auto& r = c.round;
-    int kind = U8(p, 8);
-    int suit = U8(p, 12);
+    int kind = U8(p, TrumpFields::kKind);
+    int suit = U8(p, TrumpFields::kSuit);
     const double sx = c.layout.g_ScaleX;
-    if (kind == 1) {
-        SetGif(c, f.imgXianShiDiPai[0], CallCardPicture(suit, U8(p, 9)));
+    if (kind == TrumpFields::kSingle) {
+        SetGif(c, f.imgXianShiDiPai[0], CallCardPicture(suit, U8(p, TrumpFields::kFace)));
         if (caller < 0) return;
         const double at[4][2] = {{100, 550}, {235, 300}, {595, 150}, {750, 300}};
         f.imgXianShiDiPai[0].Move(at[caller][0] * sx, at[caller][1] * sx);
         f.imgXianShiDiPai[0].Visible = true;
         f.imgXianShiDiPai[0].ZOrder(0);
-    } else if (kind == 2 || kind == 9) {
+    } else if (kind == TrumpFields::kPair || kind == TrumpFields::kNoCall) {
         int picture = CallCardPicture(suit, r.trump.g_ZhuPaiMian);
         SetGif(c, f.imgXianShiDiPai[0], picture);
         SetGif(c, f.imgXianShiDiPai[1], picture);
@@ -208,9 +209,9 @@ void ShowCallCards(Client& c, const Packet& p, int caller) {
 // position (-1 for none).
 int RecordCallerAndDealer(Client& c, const Packet& p) {
     auto& r = c.round;
-    const int caller = PositionOf(c, U8(p, 14));
-    r.g_CallerSeat = static_cast<std::int16_t>(U8(p, 14) & 15);
-    r.g_DealerSeat = static_cast<std::int16_t>(U8(p, 13) & 15);
+    const int caller = PositionOf(c, U8(p, TrumpFields::kCaller));
+    r.g_CallerSeat = static_cast<std::int16_t>(U8(p, TrumpFields::kCaller) & 15);
+    r.g_DealerSeat = static_cast<std::int16_t>(U8(p, TrumpFields::kDealer) & 15);
     r.g_CallerPos = static_cast<std::int16_t>(caller);
     PlaceDealerMarker(c, r.g_DealerSeat);
     return caller;
@@ -236,12 +237,12 @@ void RestartCallCountdown(Client& c) {
 // the trump, the defenders start with 20 points.
 void ReadTrumpDecision(Client& c, const Packet& p, int kind) {
     auto& r = c.round;
-    r.g_CallFace = U8(p, 9);
-    r.trump.g_zhuhuase = U8(p, 12);
-    r.trump.g_TrumpThreeMaskA = U8(p, 16);
-    r.trump.g_TrumpThreeMaskB = U8(p, 17);
+    r.g_CallFace = U8(p, TrumpFields::kFace);
+    r.trump.g_zhuhuase = U8(p, TrumpFields::kSuit);
+    r.trump.g_TrumpThreeMaskA = U8(p, TrumpFields::kThreeMaskA);
+    r.trump.g_TrumpThreeMaskB = U8(p, TrumpFields::kThreeMaskB);
     auto& mx = r.frmMingXi->lbMingXi;
-    if (U8(p, 18) != 0) {
+    if (U8(p, TrumpFields::kNoCallBonus) != 0) {
         r.g_DefenderPoints += 20;
         mx[2].Caption = std::to_string(r.g_DefenderPoints);
         c.main.lblDeFen.Caption = std::to_string(r.g_DefenderPoints);
@@ -252,15 +253,15 @@ void ReadTrumpDecision(Client& c, const Packet& p, int kind) {
     }
     if (r.trump.g_zhuhuase == 9) r.g_CallFace = 15;
     if (r.trump.g_zhuhuase == 10) r.g_CallFace = 16;
-    r.g_CallStrength = static_cast<std::int16_t>(kind == 9 ? 2 : kind);
+    r.g_CallStrength = static_cast<std::int16_t>(kind == TrumpFields::kNoCall ? 2 : kind);  // the bottom's trump counts as a pair
 }
 
 // The notice of the calling stage: the bottom decided the trump, or the own call waits for
 // counter calls (and the player may not call again).
 void ShowCallingNotice(Client& c, const Packet& p, int caller) {
-    const int stage = U8(p, 10);
-    if (stage != 1 && stage != 2) return;
-    if (U8(p, 15) == 9 && stage == 2) {
+    const int stage = U8(p, TrumpFields::kStage);
+    if (stage != TrumpFields::kOpen && stage != TrumpFields::kCounterable) return;
+    if (U8(p, TrumpFields::kNobodyCalled) == TrumpFields::kNoCall && stage == TrumpFields::kCounterable) {
         if (MainWindowNormal(c)) ShowTishi(c, "无人叫主,默认底牌中第一张花色", "");
     } else if (caller == 0) {
         if (MainWindowNormal(c)) ShowTishi(c, "请等待其他玩家反牌……", "");
@@ -306,17 +307,19 @@ void OfferCounterCall(Client& c) {
 }
 
 void CallResult(Client& c, const Packet& p) {
-    const int kind = U8(p, 8);
+    const int kind = U8(p, TrumpFields::kKind);
     const int caller = RecordCallerAndDealer(c, p);
     RestartCallCountdown(c);
     ReadTrumpDecision(c, p, kind);
     ShowCallingNotice(c, p, caller);
     ShowCallerBubble(c, caller);
     ShowCallCards(c, p, caller);
-    if (kind != 9 && U8(p, 15) != 9 && U8(p, 10) != 3 && caller > 0) OfferCounterCall(c);
+    if (kind != TrumpFields::kNoCall && U8(p, TrumpFields::kNobodyCalled) != TrumpFields::kNoCall &&
+        U8(p, TrumpFields::kStage) != TrumpFields::kFinal && caller > 0)
+        OfferCounterCall(c);
     // The call count and the caller's position in the round details.
     auto& mx = c.round.frmMingXi->lbMingXi;
-    mx[3].Caption = std::to_string(U8(p, 26));
+    mx[3].Caption = std::to_string(U8(p, TrumpFields::kCounters));
     if (caller >= 0) mx[5].Caption = PositionName(c, caller);
 }
 
@@ -333,14 +336,14 @@ void HandleTrumpDecision(Client& c, const Packet& p) {
     LayOutBottomStack(c);
     if (r.g_CallCount == 0) SnapshotBottomStack(c);
     if (r.g_BottomAway && !ReturnBottom(c)) return;
-    const int kind = U8(p, 8);
-    if (kind == 1 || kind == 2 || kind == 9) {
+    const int kind = U8(p, TrumpFields::kKind);
+    if (kind == TrumpFields::kSingle || kind == TrumpFields::kPair || kind == TrumpFields::kNoCall) {
         ++r.g_CallCount;
         r.g_CallStanding = true;
-        int caller = PositionOf(c, U8(p, 14));
+        int caller = PositionOf(c, U8(p, TrumpFields::kCaller));
         if (caller >= 0) r.frmMingXi->lbMingXi[5].Caption = PositionName(c, caller);
     }
-    if (kind == 4) {
+    if (kind == TrumpFields::kTurn) {
         CallTurn(c, p);
     } else {
         CallResult(c, p);

@@ -10,13 +10,13 @@
 #include "round/effect.h"
 #include "round/former.h"
 #include "round/trick_table.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/play.h"
 #include "rules/prompt.h"
 #include "social/memory.h"
 #include "social/phrases.h"
 #include "table/buttons.h"
-#include "table/seats.h"
+#include "state/seats.h"
 
 namespace zorvan {
 namespace {

@@ -141,16 +141,17 @@ int FormatSend(Packet& packet, CardList list, const Analysis& a, int topRank, in
 }
 
 int EncodePlay(Packet& p, const PlayHeader& h, CardList list, const TrumpSettings& t) {
-    Put8(p, 15, static_cast<std::uint8_t>(h.mode));
-    Put8(p, 17, static_cast<std::uint8_t>(h.count));
-    Put8(p, 18, static_cast<std::uint8_t>(h.type));
-    Put8(p, 19, static_cast<std::uint8_t>(h.suit));
-    Put8(p, 20, h.trump ? 1 : 0);
-    Put8(p, 21, static_cast<std::uint8_t>(h.kindMask));
-    if (h.grouped) return FormatSend(p, list, h.analysis, h.topRank, 22, t);
-    int k = 22;
-    for (CardValue v : list) Put8(p, static_cast<std::size_t>(k++), static_cast<std::uint8_t>(ind(v)));
-    return k;
+    using F = PlayCardsFields;
+    Put8(p, F::kLeads, h.leading ? F::kLead : F::kFollow);
+    Put8(p, F::kCount, static_cast<std::uint8_t>(h.count));
+    Put8(p, F::kType, static_cast<std::uint8_t>(h.type));
+    Put8(p, F::kSuit, static_cast<std::uint8_t>(h.suit));
+    Put8(p, F::kTrump, h.trump ? 1 : 0);
+    Put8(p, F::kKind, static_cast<std::uint8_t>(h.kindMask));
+    if (h.grouped) return FormatSend(p, list, h.analysis, h.topRank, F::kCards, t);
+    std::size_t k = F::kCards;
+    for (CardValue v : list) Put8(p, k++, static_cast<std::uint8_t>(ind(v)));
+    return static_cast<int>(k);
 }
 
 namespace {
@@ -158,9 +159,9 @@ namespace {
 constexpr int kMaxPlay = 25;  // a play list holds at most 25 cards
 
 // A throw listed as groups: its analysis, ranks up to topRank.
-PlayHeader GroupedThrow(int mode, CardList list, int suit, bool trump, const Analysis& a, int topRank) {
+PlayHeader GroupedThrow(bool leading, CardList list, int suit, bool trump, const Analysis& a, int topRank) {
     PlayHeader h;
-    h.mode = mode;
+    h.leading = leading;
     h.count = static_cast<int>(list.size());
     h.type = kThrow;
     h.suit = suit;
@@ -191,9 +192,9 @@ std::optional<PlayHeader> DecideFollow(const Hand& hand, int count, CardList lis
     const int T = PlayType(list, t);
     // A throw of one suit is grouped up to rank 23; anything else is listed plainly.
     if (S != kMixedSuit && T == kThrow)
-        return GroupedThrow(1, list, S, S == t.g_zhuhuase, AnalyzePlay(list, S, t), 23);
+        return GroupedThrow(false, list, S, S == t.g_zhuhuase, AnalyzePlay(list, S, t), 23);
     PlayHeader h;
-    h.mode = 1;
+    h.leading = false;
     h.count = N;
     h.type = S == kMixedSuit ? kThrow : T;
     h.suit = S;
@@ -208,7 +209,7 @@ std::optional<PlayHeader> DecideLead(CardList list, const TrumpSettings& t, Judg
     const int T = PlayType(list, t);
     const int S = PlaySuit(list, t);
     PlayHeader h;
-    h.mode = 2;
+    h.leading = true;
     h.suit = S;
     if (T == kSingle || T == kPair) {
         h.count = T;
@@ -222,7 +223,7 @@ std::optional<PlayHeader> DecideLead(CardList list, const TrumpSettings& t, Judg
         res.reason = kReasonCount;
         const bool trumps = S == t.g_zhuhuase;
         const Analysis a = trumps ? AnalyzePlay(list, S, t) : newchupaidetail(list, S, t);
-        return GroupedThrow(2, list, S, trumps, a, trumps ? 23 : 14);
+        return GroupedThrow(true, list, S, trumps, a, trumps ? 23 : 14);
     }
     res.reason = kReasonRunSuit;
     if (S > 8) return std::nullopt;
@@ -281,9 +282,10 @@ std::vector<std::uint8_t> EncodeThrow(CardList list, const TrumpSettings& t) {
     const bool trumps = S == t.g_zhuhuase;
     const Analysis a = trumps ? AnalyzePlay(list, S, t) : newchupaidetail(list, S, t);
     Packet p{};
-    const int end = FormatSend(p, list, a, trumps ? 23 : 14, 22, t);
-    if (end < 22) return {};
-    return {p.begin() + 22, p.begin() + end};
+    constexpr int kCards = static_cast<int>(PlayCardsFields::kCards);
+    const int end = FormatSend(p, list, a, trumps ? 23 : 14, kCards, t);
+    if (end < kCards) return {};
+    return {p.begin() + kCards, p.begin() + end};
 }
 
 }  // namespace zorvan::rules

@@ -3,7 +3,7 @@
 // packet (command 7), and `FormatSend` the cards of a throw as groups (singles, pairs, runs of pairs).
 //
 // The client glue collects the raised slots from the card pictures, calls judgechupai, and on
-// Send sets bytes 3 and 6 of the packet, queues it and takes the played slots out of the hand;
+// Send sets the command and seat bytes of the packet, queues it and takes the played slots out of the hand;
 // on Refuse it shows the refusal window. The server uses the same decision to check follows.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol/packet.h"
+#include "protocol/round.h"
 #include "rules/analysis.h"
 #include "rules/hand.h"
 
@@ -41,7 +42,7 @@ int FormatSend(Packet& packet, CardList list, const Analysis& a, int topRank, in
 
 // A play as judgechupai decided it: the fields of its header and how its cards are listed.
 struct PlayHeader {
-    int mode = 0;           // 1 a follow, 2 a lead
+    bool leading = false;   // the play opens the trick
     int count = 0;          // cards played
     int type = 0;           // kSingle, kPair, kThrow or kRun
     int suit = 0;           // PlaySuit of the cards
@@ -52,14 +53,14 @@ struct PlayHeader {
     int topRank = 0;
 };
 
-// Writes the header (bytes 15 and 17-21) and the cards from byte 22; returns the offset after
-// the last byte written, -1 when a throw's groups would not fit the packet.
+// Writes the head of the play and its cards (PlayCardsFields); returns the offset after the
+// last byte written, -1 when a throw's groups would not fit the packet.
 int EncodePlay(Packet& p, const PlayHeader& h, CardList list, const TrumpSettings& t);
 
 struct JudgeResult {
     enum class Outcome { Nothing, Refuse, Send };
     Outcome outcome = Outcome::Nothing;
-    Packet packet{};         // bytes 15 and 17 onward; bytes 3 and 6 are the caller's
+    Packet packet{};         // the head and cards of the play; the command and seat bytes are the caller's
     int end = 0;             // offset after the last byte written for the cards
     std::vector<int> slots;  // the played slots, in slot order (the list order of the play)
     std::vector<CardValue> cards;
@@ -82,7 +83,7 @@ JudgeResult judgechupai(const Hand& hand, const std::array<bool, kHandSlots>& ra
 
 // The groups of a set led as a throw, exactly as judgechupai encodes such a lead: analysis by
 // PlaySuit (trumps with AnalyzePlay up to rank 23, a plain suit with newchupaidetail up to 14).
-// Returns the bytes from offset 22 up to the last one written; empty for cards of mixed suits.
+// Returns the bytes from the first card up to the last one written; empty for cards of mixed suits.
 std::vector<std::uint8_t> EncodeThrow(CardList list, const TrumpSettings& t);
 
 }  // namespace zorvan::rules

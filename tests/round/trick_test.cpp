@@ -5,6 +5,7 @@
 
 #include "round/table_fixture.h"
 #include "records/boards.h"
+#include "protocol/round.h"
 #include "round/trick.h"
 
 namespace zorvan::testing {
@@ -36,18 +37,19 @@ struct TrickTest : TableFixture {
 
 // Command 6: `seat` played `cards` (plain list), `next` plays next.
 Packet Play(int seat, int next, int b15, const std::vector<CardValue>& cards, int type = 1, int suit = 1) {
-    Packet p = MakePacket(6);
-    p[6] = static_cast<std::uint8_t>(seat);
-    p[8] = static_cast<std::uint8_t>(next);
-    p[15] = static_cast<std::uint8_t>(b15);
-    p[17] = static_cast<std::uint8_t>(cards.size());
-    p[18] = static_cast<std::uint8_t>(type);
-    p[19] = static_cast<std::uint8_t>(suit);
+    using F = PlayFields;
+    Packet p = MakePacket(cmd::Play);
+    p[F::kPlayer] = static_cast<std::uint8_t>(seat);
+    p[F::kNext] = static_cast<std::uint8_t>(next);
+    p[F::kStep] = static_cast<std::uint8_t>(b15);
+    p[F::kCount] = static_cast<std::uint8_t>(cards.size());
+    p[F::kType] = static_cast<std::uint8_t>(type);
+    p[F::kSuit] = static_cast<std::uint8_t>(suit);
     for (std::size_t j = 0; j < cards.size(); ++j) {
-        p[22 + 2 * j] = static_cast<std::uint8_t>(rules::pm(cards[j]));
-        p[23 + 2 * j] = static_cast<std::uint8_t>(rules::hs(cards[j]));
+        p[F::kCards + 2 * j] = static_cast<std::uint8_t>(rules::pm(cards[j]));
+        p[F::kCards + 2 * j + 1] = static_cast<std::uint8_t>(rules::hs(cards[j]));
     }
-    p[215] = 20;
+    p[F::kTurnSeconds] = 20;
     return p;
 }
 Packet Opening(int next) { return Play(0, next, 1, {}); }
@@ -62,17 +64,18 @@ struct ForcedPlay {
 // server played `forced` for it and gives `returned` back to the thrower's hand.
 Packet FailedThrowPacket(int seat, int next, const std::vector<CardValue>& thrown, int suit, const ForcedPlay& forced,
                          const std::vector<CardValue>& returned = {}) {
-    Packet p = Play(seat, next, 2, thrown, 1, suit);
-    p[144] = static_cast<std::uint8_t>(forced.cards.size());
-    p[145] = static_cast<std::uint8_t>(forced.type);
-    p[146] = static_cast<std::uint8_t>(forced.suit);
+    using F = FailedThrowFields;
+    Packet p = Play(seat, next, F::kFailedThrow, thrown, 1, suit);
+    p[F::kForcedCount] = static_cast<std::uint8_t>(forced.cards.size());
+    p[F::kForcedType] = static_cast<std::uint8_t>(forced.type);
+    p[F::kForcedSuit] = static_cast<std::uint8_t>(forced.suit);
     for (std::size_t k = 0; k < forced.cards.size(); ++k) {
-        p[148 + 2 * k] = static_cast<std::uint8_t>(rules::pm(forced.cards[k]));
-        p[149 + 2 * k] = static_cast<std::uint8_t>(rules::hs(forced.cards[k]));
+        p[F::ForcedCard(k)] = static_cast<std::uint8_t>(rules::pm(forced.cards[k]));
+        p[F::ForcedCard(k) + 1] = static_cast<std::uint8_t>(rules::hs(forced.cards[k]));
     }
     // Returned cards are whole card values, highest byte first.
     for (std::size_t k = 0; k < returned.size(); ++k)
-        Put32BE(p, 149 + 2 * forced.cards.size() + 4 * k, static_cast<std::uint32_t>(returned[k]));
+        Put32BE(p, F::Returned(forced.cards.size(), k), static_cast<std::uint32_t>(returned[k]));
     return p;
 }
 
