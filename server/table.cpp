@@ -1,3 +1,5 @@
+// The table's output (numbering, keeping and queueing packets per seat) and its input: the
+// commands a seat sends, routed to their handlers, with chat and prop messages relayed.
 #include "server/table.h"
 
 #include <algorithm>

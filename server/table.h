@@ -22,12 +22,12 @@ struct ScoreLines;
 struct SeatNoteCounts;
 
 struct Options {
-    int turnSeconds = 20;    // play countdown (command 6 byte 215)
-    int callSeconds = 15;    // call countdown (command 1 byte 9)
-    int burySeconds = 30;    // bury countdown (command 3 byte 12)
+    int turnSeconds = 20;    // play countdown (PlayFields::kTurnSeconds)
+    int callSeconds = 15;    // call countdown (DealFields::kCallSeconds)
+    int burySeconds = 30;    // bury countdown (BottomFields::kBurySeconds)
     int counterSeconds = 10; // a counter-bottom turn (the client counts 10)
-    int shortTurn = 15;      // login result byte 11
-    std::string adPage;      // login result bytes 16-115: the operator's page (empty: none)
+    int shortTurn = 15;      // LoginResultFields::kShortTurn
+    std::string adPage;      // LoginResultFields::kAdPage: the operator's page (empty: none)
     int bots = 0;
     std::uint64_t seed = 0;
     bool fast = false;       // every server-side wait shortened to a twentieth, bots without pause
