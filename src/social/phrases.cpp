@@ -19,7 +19,7 @@
 namespace zorvan {
 namespace {
 
-constexpr int kTw = 15;
+constexpr int kTw = ui::kTwipsPerPixel;
 constexpr int kMaxNum = 200;
 
 // "num" of a section: a decimal number, rounded and kept within 1..200; 0 when it is no number.
