@@ -285,8 +285,8 @@ bool CountdownRunning(const Client& c, Countdown which) {
 }
 
 void TimerKeepAliveTick(Client& c) {
-    Packet p = MakePacket(24);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
+    Packet p = MakePacket(cmd::KeepAlive);
+    Put8(p, kSeatByte, static_cast<std::uint8_t>(OwnSeatBit(c)));
     SendPacket(c, p);
 }
 

@@ -65,6 +65,12 @@ void AllowChat(Client& c) { c.chat.g_ChatAllowed = true; }
 
 std::string ReplyPrefix(const Client& c) { return c.chat.g_ReplyPrefix; }
 
+Packet ChatPacket(const Client& c) {
+    Packet p = MakePacket(cmd::Chat);
+    Put8(p, kSeatByte, static_cast<std::uint8_t>(OwnSeatBit(c)));
+    return p;
+}
+
 std::string ComposeChatMessage(Client& c, Packet& p, const std::string& text) {
     const std::string own = PositionName(c, 0);
     const std::string prefix = c.chat.g_ReplyPrefix;
@@ -95,8 +101,7 @@ void SendChatWithEnter(Client& c) {
     }
     c.chat.g_ChatAllowed = false;
     if (c.main.TimerChat) c.main.TimerChat->setEnabled(true);
-    Packet p = MakePacket(19);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
+    Packet p = ChatPacket(c);
     std::string text = chat.Text;
     if (text.empty() || (!c.chat.g_ReplyPrefix.empty() && Trim(text) == c.chat.g_ReplyPrefix)) return;
     c.net.g_ChatText = ComposeChatMessage(c, p, text);

@@ -128,8 +128,7 @@ void OpenPhraseWindow(Client& c, int list) {
 void SendPhrase(Client& c, int list) {
     auto& h = PhraseWindow(c);
     ui::ListBox& box = list == 1 ? h.List1 : h.List2;
-    Packet p = MakePacket(19);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
+    Packet p = ChatPacket(c);
     if (box.ListCount() == 0 || box.ListIndex < 0 || box.ListIndex >= box.ListCount()) return;
     p[9] = static_cast<std::uint8_t>(list);
     p[15] = static_cast<std::uint8_t>(box.ListIndex + 1);

@@ -88,8 +88,8 @@ void OtherExitLeave(Client& c);          // frmOtherExit imgOK
 void OtherExitStay(Client& c);           // frmOtherExit imgCancel
 
 // Lobby messages to the client (lobby_requests.cpp).
-void HandleLobbyQuery(Client& c);         // 1125
-void HandleLobbyLeaveRequest(Client& c);  // 771
-void HandleLobbyLeaveNow(Client& c);      // 1024
-void HandleLobbyConnect(Client& c);       // 22
+void HandleLobbyQuery(Client& c);         // kMsgQuery: in a game?
+void HandleLobbyLeaveRequest(Client& c);  // kMsgLoginSent: leave when idle
+void HandleLobbyLeaveNow(Client& c);      // kMsgLeaveNow
+void HandleLobbyConnect(Client& c);       // kMsgLobbyConnect: join a (new) table
 }  // namespace zorvan
