@@ -17,6 +17,16 @@
 #include "table/table.h"
 
 namespace zorvan {
+namespace {
+
+// Plug-in traffic goes to the plug-in; without one it is traced, so that a trace shows what the
+// table did not show.
+void ToPluginOrTrace(Client& c, const Packet& p) {
+    if (PluginLoaded(c)) ForwardToPlugin(c, p);
+    else Trace(c, "no plug-in: cmd=" + std::to_string(CommandOf(p)) + " not shown");
+}
+
+}  // namespace
 
 void RoutePacket(Client& c, const Packet& p) {
     switch (CommandOf(p)) {
@@ -28,8 +38,8 @@ void RoutePacket(Client& c, const Packet& p) {
     case cmd::Table: HandleTableAnnounce(c, p); break;
     case cmd::Login: HandleLoginResult(c, p); break;
     case cmd::Chat:
-        if (!IsPluginChat(p)) HandleChat(c, p);
-        else if (PluginLoaded(c)) ForwardToPlugin(c, p);
+        if (IsPluginChat(p)) ToPluginOrTrace(c, p);
+        else HandleChat(c, p);
         break;
     case cmd::PlayerInfo: HandlePlayerInfo(c, p); break;
     case cmd::PlayerLeft: HandlePlayerLeft(c, p); break;
@@ -37,13 +47,11 @@ void RoutePacket(Client& c, const Packet& p) {
     case cmd::PlayerReady: HandlePlayerReady(c, p); break;
     case cmd::ReconnectResult: HandleReconnectResult(c, p); break;
     case cmd::PropScoreInfo:
-        if (PluginLoaded(c)) {
-            MarkScoreInfoReady(c);
-            ForwardToPlugin(c, p);
-        }
+        if (PluginLoaded(c)) MarkScoreInfoReady(c);
+        ToPluginOrTrace(c, p);
         break;
     default:  // the prop commands and every command without a handler belong to the plug-in
-        if (PluginLoaded(c)) ForwardToPlugin(c, p);
+        ToPluginOrTrace(c, p);
         break;
     }
 }

@@ -122,6 +122,11 @@ TEST(Dispatch, UnknownCommandWithoutPluginChangesOnlyTheEchoBytes) {
     EXPECT_EQ(t.c->net.g_EchoBytes, (std::array<std::uint8_t, 2>{3, 4}));
     EXPECT_EQ(QueuedSendPackets(*t.c), queued);
     bool traced = false;
-    for (const auto& l : t.sim.system.traceLines) traced |= l.rfind("recv cmd=99 ", 0) == 0 && l.size() == 12 + 544;
+    bool dropTraced = false;
+    for (const auto& l : t.sim.system.traceLines) {
+        traced |= l.rfind("recv cmd=99 ", 0) == 0 && l.size() == 12 + 544;
+        dropTraced |= l == "no plug-in: cmd=99 not shown";
+    }
     EXPECT_TRUE(traced);
+    EXPECT_TRUE(dropTraced) << "a packet nothing shows is traced, not dropped silently";
 }
