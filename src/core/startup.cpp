@@ -226,7 +226,7 @@ void ShowTable(Client& c) {
     auto& l = c.login;
     auto& f = c.main;
     RestoreLobby(c);
-    if (TrimBlanks(l.g_LobbyTitle).empty() || !c.os.windows.exists(l.g_LobbyTitle)) c.os.EndProgram();
+    if (TrimBlanks(l.g_LobbyTitle).empty() || !LobbyExists(c)) c.os.EndProgram();
     f.Show();
     f.AnNiu[0].Visible = true;
     f.AnNiu[0].ZOrder(0);
