@@ -1,7 +1,7 @@
 // The exit confirmation and the leave-or-stay message: built on first use, unloaded by hiding.
 #include "core/client.h"
 #include "core/lobby.h"
-#include "core/pump.h"
+#include "core/timers.h"
 #include "props/plugin.h"
 #include "records/settle.h"
 #include "shell/shell.h"

@@ -1,11 +1,11 @@
 // Leaving the table (the player's, the lobby's or the program's choice) and the server closing it.
 #include "table/leave.h"
 
-#include "core/adviews.h"
+#include "view/adviews.h"
 #include "core/client.h"
 #include "core/packets.h"
 #include "core/proxy.h"
-#include "core/pump.h"
+#include "core/timers.h"
 #include "props/plugin.h"
 #include "props/roster.h"
 #include "records/boards.h"

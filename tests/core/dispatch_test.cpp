@@ -5,7 +5,7 @@
 #include <random>
 #include <string_view>
 
-#include "core/dispatch.h"
+#include "app/dispatch.h"
 #include "fixture.h"
 
 using namespace zorvan;

@@ -5,6 +5,6 @@
 #include "round/calling.h"
 #include "round/deal.h"
 #include "round/trump.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "support/round_packets.h"
 #include "support/table_fixture.h"

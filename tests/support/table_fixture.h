@@ -8,7 +8,7 @@
 
 #include "core/client.h"
 #include "core/packets.h"
-#include "core/pump.h"
+#include "app/pump.h"
 #include "media/images.h"
 #include "support/sim_world.h"
 #include "table/seats.h"

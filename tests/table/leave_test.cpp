@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/window_proc.h"
+#include "app/window_proc.h"
 #include "round/deal.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "support/round_packets.h"
 #include "support/table_fixture.h"
 #include "shell/shell.h"
