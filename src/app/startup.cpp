@@ -16,6 +16,7 @@
 #include "media/images.h"
 #include "media/sound.h"
 #include "props/plugin.h"
+#include "protocol/table.h"
 #include "records/settle.h"
 #include "state/round.h"
 #include "shell/skin.h"
@@ -27,10 +28,6 @@
 
 namespace zorvan {
 namespace {
-
-// TEMPNAMES: replaced by the protocol's names of the login once they exist.
-constexpr std::size_t kLoginFlagByte = 14, kLoginAccount = 16, kLoginKey = 32, kLoginTurnTime = 11,
-                      kLoginAdPage = 16, kLoginAdPageLength = 100;
 
 std::string_view TrimBlanks(std::string_view s) {
     auto b = s.find_first_not_of(" \t\r\n");
@@ -317,12 +314,12 @@ CommandLine ParseCommandLine(std::string_view line) {
 Packet BuildLoginPacket(const std::string& account, const std::string& key) {
     RequireSingleByte(account, "the account");
     RequireSingleByte(key, "the login key");
-    if (kLoginAccount + account.size() > kPacketSize) throw StartupError("the account does not fit the login packet");
-    if (kLoginKey + key.size() > kPacketSize) throw StartupError("the login key does not fit the login packet");
+    if (LoginFields::kAccount + account.size() > kPacketSize) throw StartupError("the account does not fit the login packet");
+    if (LoginFields::kKey + key.size() > kPacketSize) throw StartupError("the login key does not fit the login packet");
     Packet p = MakePacket(cmd::Login);
-    Put8(p, kLoginFlagByte, 1);
-    PutRaw(p, kLoginAccount, account.size(), account);
-    PutRaw(p, kLoginKey, key.size(), key);
+    Put8(p, LoginFields::kLoginFlag, 1);
+    PutRaw(p, LoginFields::kAccount, account.size(), account);
+    PutRaw(p, LoginFields::kKey, key.size(), key);
     return p;
 }
 
@@ -443,8 +440,8 @@ void HandleLoginResult(Client& c, const Packet& p) {
     c.table.g_TableOpen = true;
     c.table.g_Away = false;
     l.g_LoginPending = false;
-    switch (U8(p, kResultByte)) {
-    case 1: {
+    switch (U8(p, LoginResultFields::kResult)) {
+    case LoginResultFields::kAccepted: {
         l.g_Online = true;
         PostToLobby(c, kMsgLoginSent);
         c.pump.g_TimeoutLimit = 2;
@@ -453,11 +450,11 @@ void HandleLoginResult(Client& c, const Packet& p) {
         f.Sysmsg[1].Clear();
         f.Sysmsg[0].AddItem("连接服务器成功！");
         f.Sysmsg[1].AddItem(std::string("欢迎进入") + kOperatorSite);
-        l.g_ShortTurnTime = l.g_HiddenMode ? 1 : U8(p, kLoginTurnTime);
-        ShowLoginAdPage(c, text::RawField(p, kLoginAdPage, kLoginAdPageLength));
+        l.g_ShortTurnTime = l.g_HiddenMode ? 1 : U8(p, LoginResultFields::kShortTurn);
+        ShowLoginAdPage(c, text::RawField(p, LoginResultFields::kAdPage, LoginResultFields::kAdPageMax));
         break;
     }
-    case 2: LoginRefused(c, "启动游戏失败，请重新在大厅就座后进入游戏！");
+    case LoginResultFields::kCannotStart: LoginRefused(c, "启动游戏失败，请重新在大厅就座后进入游戏！");
     default: LoginRefused(c, "验证错误，请重新在大厅就座后进入游戏！");
     }
 }

@@ -13,6 +13,7 @@
 #include "core/trace.h"
 #include "media/effects.h"
 #include "props/plugin.h"
+#include "protocol/settle.h"
 #include "props/roster.h"
 #include "records/boards.h"
 #include "records/record.h"
@@ -74,14 +75,8 @@ std::string DropLast8(const std::string& item) {
     return text::CodePointsToUtf8(std::u32string_view(cps).substr(0, cps.size() - 8));
 }
 
-// TEMPNAMES: replaced by the protocol's names of the round end once they exist.
-constexpr std::size_t kStake = 8, kPlainMode = 13, kCoinUnit = 15, kBottomCount = 16, kBottomCards = 20;
-constexpr std::size_t kScoreBlocks = 36, kScoreBlockSize = 30;
-constexpr std::size_t kBlockFacePoints = 0, kBlockBottomPoints = 1, kBlockBottomMultiple = 2, kBlockTotal = 3,
-                      kBlockBankerKind = 6, kBlockFailedThrows = 7, kBlockAmount = 8, kBlockResult = 16,
-                      kBlockLevel = 17, kBlockAmountAfterFee = 18, kBlockSeat = 27;
-constexpr std::size_t kCounterBottoms = 41, kFeePercent = 156, kCoinCap = 157, kPenalties = 160,
-                      kBottomKill = 176, kHighlight = 252;
+using F = SettleFields;
+using B = SettleBlock;
 
 // One round-end packet being written into the score sheet.
 struct Sheet {
@@ -108,10 +103,10 @@ struct Sheet {
     }
     // Byte off of score block h (one block per player, in the server's order).
     std::size_t block(int h, std::size_t off) const {
-        return kScoreBlocks + kScoreBlockSize * static_cast<std::size_t>(h) + off;
+        return F::Block(static_cast<std::size_t>(h)) + off;
     }
     int byte(int h, std::size_t off) const { return U8(p, block(h, off)); }
-    int position(int h) { return ScreenPosition(c, U8(p, block(h, kBlockSeat))); }
+    int position(int h) { return ScreenPosition(c, U8(p, block(h, B::kSeat))); }
 };
 
 void ShowSettlementFault(Client& c, const std::vector<int>& badLevels) {
@@ -131,8 +126,8 @@ void PrepareSheet(Sheet& sh) {
     f.imgKanDiPai.Enabled = false;
     // No play button stays on the table until the next deal.
     for (int i = 0; i < 5; ++i) f.Operation[i].Visible = f.Operation[i].Enabled = false;
-    sh.bottomKill = U8(sh.p, kBottomKill) != 0;
-    sh.stake = static_cast<std::int32_t>(U32BE(sh.p, kStake));
+    sh.bottomKill = U8(sh.p, F::kBottomKill) != 0;
+    sh.stake = static_cast<std::int32_t>(U32BE(sh.p, F::kStake));
     for (int pos = 0; pos < 4; ++pos) sh.header(pos);
 }
 
@@ -174,40 +169,40 @@ void WritePropLines(Sheet& sh) {
 void RewriteBankerColumn(Sheet& sh, int h, int pos, int kind) {
     sh.col(pos).Clear();
     sh.header(pos);
-    if (kind == 1) {
+    if (kind == B::kKeepsDeal) {
         sh.add(pos, "本局庄家");
         sh.blank(pos);
-    } else if (kind == 2) {
+    } else if (kind == B::kStepsDown) {
         sh.add(pos, "本局庄家");
         sh.add(pos, " ");
         sh.add(pos, "下庄");
         sh.blank(pos);
     }
-    if (sh.byte(h, kBlockBottomMultiple) == 2 && sh.bottomKill) {
+    if (sh.byte(h, B::kMultiplier) == 2 && sh.bottomKill) {
         sh.add(pos, "庄家扣底");
-        sh.add(pos, "扣底倍数：" + std::to_string(sh.byte(h, kBlockBottomMultiple)));
+        sh.add(pos, "扣底倍数：" + std::to_string(sh.byte(h, B::kMultiplier)));
     } else {
         sh.blank(pos, 2);
     }
-    sh.blank(pos, kind == 1 ? 4 : kind == 2 ? 2 : 6);
+    sh.blank(pos, kind == B::kKeepsDeal ? 4 : kind == B::kStepsDown ? 2 : 6);
 }
 
 // The points of player h: face, bottom, bottom multiple and total, or the banker's lines.
 void WriteScoreBlock(Sheet& sh, int h) {
     const int pos = sh.position(h);
-    if (sh.byte(h, kBlockTotal) >= 128) throw SettleFault("total out of range");
-    sh.add(pos, "面 上 分：" + std::to_string(sh.byte(h, kBlockFacePoints)));
+    if (sh.byte(h, B::kTotal) >= 128) throw SettleFault("total out of range");
+    sh.add(pos, "面 上 分：" + std::to_string(sh.byte(h, B::kFacePoints)));
     sh.blank(pos);
-    sh.add(pos, "底 牌 分：" + std::to_string(sh.byte(h, kBlockBottomPoints)));
+    sh.add(pos, "底 牌 分：" + std::to_string(sh.byte(h, B::kBottomPoints)));
     sh.blank(pos);
     if (sh.bottomKill) sh.blank(pos);
-    else sh.add(pos, "扣底倍数：" + std::to_string(sh.byte(h, kBlockBottomMultiple)));
+    else sh.add(pos, "扣底倍数：" + std::to_string(sh.byte(h, B::kMultiplier)));
     sh.blank(pos);
-    sh.add(pos, "总 得 分：" + std::to_string(U16BE(sh.p, sh.block(h, kBlockTotal))));
+    sh.add(pos, "总 得 分：" + std::to_string(U16BE(sh.p, sh.block(h, B::kTotal))));
     sh.blank(pos);
-    if (U8(sh.p, kHighlight + static_cast<std::size_t>(h)) == 1) sh.highlighted.push_back(pos);
-    const int kind = sh.byte(h, kBlockBankerKind);
-    if (kind == 1 || kind == 2 || kind == 3 || (kind == 4 && sh.byte(h, kBlockFacePoints) == 0))
+    if (U8(sh.p, F::Highlight(static_cast<std::size_t>(h))) == 1) sh.highlighted.push_back(pos);
+    const int kind = sh.byte(h, B::kDealerStatus);
+    if (kind == 1 || kind == 2 || kind == 3 || (kind == 4 && sh.byte(h, B::kFacePoints) == 0))
         RewriteBankerColumn(sh, h, pos, kind);
     sh.add(pos, Dashes(22));
 }
@@ -216,17 +211,19 @@ void WriteScoreBlock(Sheet& sh, int h) {
 void WritePenaltyLines(Sheet& sh, int h) {
     const Packet& p = sh.p;
     const int pos = sh.position(h);
-    const std::size_t q = kPenalties + 4 * static_cast<std::size_t>(SeatIndex(sh.byte(h, kBlockSeat)) & 3);
+    const std::size_t q = F::SeatNotes(static_cast<std::size_t>(SeatIndex(sh.byte(h, B::kSeat)) & 3));
     auto line = [&](int value, const std::string& text) {
         if (value == 0) return;
         sh.add(pos, text);
         sh.blank(pos);
     };
-    line(sh.byte(h, kBlockFailedThrows), "甩牌失败：" + std::to_string(sh.byte(h, kBlockFailedThrows)) + "次");
-    line(U8(p, q), "甩牌失败张数：" + std::to_string(U8(p, q)) + "张");
-    line(U8(p, q + 1), "红五被吃：" + std::to_string(U8(p, q + 1)) + "张");
-    line(U8(p, q + 2), "是否红五扣底：是");
-    line(U8(p, q + 3), "红五埋在底下：" + std::to_string(U8(p, q + 3)) + "张");
+    line(sh.byte(h, B::kFailedThrows), "甩牌失败：" + std::to_string(sh.byte(h, B::kFailedThrows)) + "次");
+    const int failedCards = U8(p, q + SeatNotes::kFailedCards), eaten = U8(p, q + SeatNotes::kRedFivesEaten);
+    const int buried = U8(p, q + SeatNotes::kRedFivesBuried);
+    line(failedCards, "甩牌失败张数：" + std::to_string(failedCards) + "张");
+    line(eaten, "红五被吃：" + std::to_string(eaten) + "张");
+    line(U8(p, q + SeatNotes::kRedFiveInKilledBottom), "是否红五扣底：是");
+    line(buried, "红五埋在底下：" + std::to_string(buried) + "张");
 }
 
 // All four columns padded to the longest, then a rule under each.
@@ -251,7 +248,7 @@ void WriteCoinBlock(Sheet& sh, int pos, double amount, bool won, int level) {
         }
         if (wealthActive) sh.add(pos, "财富加倍 ×" + c.round.g_WealthText);
     };
-    sh.add(pos, "反底次数：" + std::to_string(U8(sh.p, kCounterBottoms)));
+    sh.add(pos, "反底次数：" + std::to_string(U8(sh.p, F::kCounters)));
     if (won) {
         sh.blank(pos);
         sh.add(pos, "本局升" + std::to_string(level) + "级");
@@ -275,16 +272,16 @@ double WriteWinnerResult(Sheet& sh, int h, int pos, double amount) {
     Client& c = sh.c;
     auto& summary = sh.col(pos + 4);
     sh.blank(pos);
-    if (U8(sh.p, kCoinCap) == 1) sh.add(pos, "金币封顶");
+    if (U8(sh.p, F::kCoinCap) == 1) sh.add(pos, "金币封顶");
     else sh.blank(pos);
-    if (U8(sh.p, kPlainMode) != 0) {
+    if (U8(sh.p, F::kRoomMode) != 0) {
         sh.add(pos, "总分：" + SheetNumber(amount) + "金币");
         summary.AddItem("最终分：" + SheetNumber(amount) + "金币");
         return amount;
     }
-    const double afterFee = Amount(sh.p, sh.block(h, kBlockAmountAfterFee));
+    const double afterFee = Amount(sh.p, sh.block(h, B::kCoinsAfterFee));
     if (c.round.g_FeeCaptionOnly) sh.add(pos, c.round.g_FeeCaption);
-    else sh.add(pos, c.round.g_FeeCaption + std::to_string(U8(sh.p, kFeePercent)) + "%");
+    else sh.add(pos, c.round.g_FeeCaption + std::to_string(U8(sh.p, F::kFeePercent)) + "%");
     sh.blank(pos);
     sh.add(pos, "总分：" + SheetNumber(afterFee) + "金币");
     const double cig = sh.propCoins[static_cast<std::size_t>(pos)];
@@ -296,7 +293,7 @@ double WriteWinnerResult(Sheet& sh, int h, int pos, double amount) {
 
 // A loser's result block and summary: the amount lost.
 void WriteLoserResult(Sheet& sh, int pos, double amount) {
-    sh.blank(pos, U8(sh.p, kPlainMode) != 0 ? 1 : 3);
+    sh.blank(pos, U8(sh.p, F::kRoomMode) != 0 ? 1 : 3);
     const char* minus = amount != 0 ? "- " : " ";
     sh.add(pos, std::string("总分：") + minus + SheetNumber(amount) + "金币");
     sh.col(pos + 4).AddItem(std::string("最终分：") + minus + SheetNumber(amount) + "金币");
@@ -309,7 +306,7 @@ void UpdatePlayerRecord(Sheet& sh, int pos, double score, int result, int level)
     auto& f = c.main;
     auto& hero = HeroBoard(c);
     const auto ps = static_cast<std::size_t>(pos);
-    const bool won = result == 1;
+    const bool won = result == B::kWon;
     hero.Grade[pos].AddItem(won ? SheetNumber(score) : (score != 0 ? "-" : "") + SheetNumber(score));
     c.settle.g_SunScore[ps] += won ? score : -score;
     hero.sunScore[pos].Caption = SheetNumber(c.settle.g_SunScore[ps]);
@@ -317,7 +314,7 @@ void UpdatePlayerRecord(Sheet& sh, int pos, double score, int result, int level)
     if (won) {
         ++info.wins;
         info.coins += score;
-    } else if (result == 0) {
+    } else if (result == B::kLost) {
         ++info.losses;
         info.coins -= score;
     }
@@ -327,16 +324,16 @@ void UpdatePlayerRecord(Sheet& sh, int pos, double score, int result, int level)
         f.Level[pos].ZOrder(0);
     }
     if (f.Cash.exists(pos))
-        f.Cash[pos].Caption = SheetNumber(info.coins) + (U8(sh.p, kCoinUnit) == 1 ? "金币" : "金条");
+        f.Cash[pos].Caption = SheetNumber(info.coins) + (U8(sh.p, F::kCoinLabel) == 1 ? "金币" : "金条");
 }
 
 // The coins of player h on the sheet and in the records. Returns whether the own seat won.
 bool SettlePlayer(Sheet& sh, int h) {
     const int pos = sh.position(h);
-    const double amount = Amount(sh.p, sh.block(h, kBlockAmount));
-    const int result = sh.byte(h, kBlockResult);
-    const int level = sh.byte(h, kBlockLevel);
-    const bool won = result == 1;
+    const double amount = Amount(sh.p, sh.block(h, B::kCoins));
+    const int result = sh.byte(h, B::kResult);
+    const int level = sh.byte(h, B::kLevel);
+    const bool won = result == B::kWon;
     if (level < 1 || level > 40) sh.badLevels.push_back(level);
     WriteCoinBlock(sh, pos, amount, won, level);
     double score = amount;
@@ -388,7 +385,7 @@ void RevealBottom(Client& c, const Packet& p) {
     auto& d0 = f.imgDiPai[0];
     d0.Left = full ? SX(c, 402) : SX(c, 390);
     d0.Top = full ? SY(c, 310) : SY(c, 300);
-    const int n = std::min<int>(U8(p, kBottomCount), 8);
+    const int n = std::min<int>(U8(p, F::kBottomCount), F::kBottomMax);
     for (int j = 0; j < 8; ++j) {
         if (!f.imgDiPai.exists(j)) continue;
         auto& d = f.imgDiPai[j];
@@ -397,7 +394,7 @@ void RevealBottom(Client& c, const Packet& p) {
             d.Left = d0.Left + j * (full ? 0.25 : 0.18) * d0.Width;
         }
         if (j < n) {
-            const std::size_t at = kBottomCards + 2 * static_cast<std::size_t>(j);
+            const std::size_t at = F::BottomCard(static_cast<std::size_t>(j));
             const int face = U8(p, at);  // face first, then the suit bit
             const int suit = rules::BitIndex(U8(p, at + 1));
             const int slot = face == 2 ? 15 : face == 15 ? 16 : face == 16 ? 17 : face;

@@ -118,7 +118,7 @@ void ClearMessageLists(Client& c) {
 Packet BuildLeavePacket(const Client& c) {
     Packet p = MakePacket(cmd::Table);
     Put8(p, kSeatByte, c.seats.player[0].seat);
-    Put8(p, kLeaveFlagByte, 1);
+    Put8(p, TableFields::kLeave, 1);
     return p;
 }
 
@@ -184,7 +184,7 @@ void HandleTableClosed(Client& c, const Packet& p) {
     c.round.g_GameInProgress = false;
     c.round.g_RoundCount = 0;
     if (!c.table.g_Away) ShowHeroBoardCentred(c);
-    const std::string reason = GetText(p, kClosedReasonText, kClosedReasonLength);
+    const std::string reason = GetText(p, TableClosedFields::kMessage, TableClosedFields::kMessageMax);
     if (PluginEndDisplayActive(c)) PluginMarkEndDisplayClose(c);
     else if (PluginLoaded(c)) PluginShutdown(c, 0);
     ClearHeroTotals(c);

@@ -5,18 +5,13 @@
 #include <string>
 
 #include "protocol/commands.h"
+#include "protocol/table.h"
 #include "platform/platform.h"
 #include "state/leave.h"
 #include "ui/controls.h"
 
 namespace zorvan {
 struct Client;
-
-// Fields of the leave, close and reconnect packets.
-// TEMPNAMES: replaced by the protocol's names once they exist.
-inline constexpr std::size_t kLeaveFlagByte = 14;
-inline constexpr std::size_t kClosedReasonText = 16, kClosedReasonLength = 200;
-inline constexpr std::size_t kResumeKeyField = 268;
 
 inline constexpr int kReconnectAttempts = 21;
 inline constexpr int kReconnectIntervalMs = 3000;

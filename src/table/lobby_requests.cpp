@@ -39,8 +39,8 @@ void HandleLobbyConnect(Client& c) {
     // The echo and resume bytes of that reconnect are zero again in a login packet.
     auto& login = c.login.g_LoginPacket;
     Put8(login, kCommandByte, cmd::Login);
-    Put16LE(login, kEchoBytes, 0);
-    Put32LE(login, kResumeKeyField, 0);
+    Put16BE(login, ReconnectFields::kEcho, 0);
+    Put32LE(login, ReconnectFields::kResumeKey, 0);
     OpenConnection(c, ConnectFor::NewTable);
     c.table.g_ButtonPressed[2] = false;
     ShowButtonPicture(c, 2, 4);

@@ -20,9 +20,9 @@ void StopReconnectDriver(Client& c) {
 void MakeReconnectPacket(Client& c) {
     auto& p = c.login.g_LoginPacket;
     Put8(p, kCommandByte, cmd::Reconnect);
-    Put8(p, kEchoBytes, c.net.g_EchoBytes[0]);
-    Put8(p, kEchoBytes + 1, c.net.g_EchoBytes[1]);
-    Put32LE(p, kResumeKeyField, static_cast<std::uint32_t>(c.round.g_ResumeKey));
+    Put8(p, ReconnectFields::kEcho, c.net.g_EchoBytes[0]);
+    Put8(p, ReconnectFields::kEcho + 1, c.net.g_EchoBytes[1]);
+    Put32LE(p, ReconnectFields::kResumeKey, static_cast<std::uint32_t>(c.round.g_ResumeKey));
 }
 
 void ResetReconnectCounters(Client& c) {
@@ -74,7 +74,7 @@ void Reconnect(Client& c) {
 }
 
 void HandleReconnectResult(Client& c, const Packet& p) {
-    if (U8(p, kResultByte) == 1) {
+    if (U8(p, ReconnectResultFields::kResult) == ReconnectResultFields::kResumed) {
         c.login.g_Online = true;
         c.leave.g_Reconnected = true;
         ClearMessageLists(c);

@@ -14,6 +14,7 @@
 #include "core/timers.h"
 #include "core/trace.h"
 #include "props/plugin.h"
+#include "protocol/table.h"
 #include "props/roster.h"
 #include "records/boards.h"
 #include "records/settle.h"
@@ -25,6 +26,8 @@
 
 namespace zorvan {
 namespace {
+
+using Info = PlayerInfoFields;
 
 // A 64-bit amount: eight bytes as an unsigned little-endian integer, converted to floating point.
 double ReadAmount(const Packet& p, std::size_t off) {
@@ -72,26 +75,26 @@ void ClearPositionControls(Client& c, int pos) {
 }
 
 void ReadUserInfo(UserInfo& u, const Packet& p) {
-    u.nickname = text::ReadCodePage(p, 16, 32);
-    u.avatar = text::ReadBytewise(p, 48, 16);
+    u.nickname = text::ReadCodePage(p, Info::kNickname, Info::kNicknameMax);
+    u.avatar = text::ReadBytewise(p, Info::kAvatar, Info::kAvatarMax);
     if (u.avatar.empty()) u.avatar = "m1";
-    u.sex = U8(p, 64);
+    u.sex = U8(p, Info::kSex);
     u.male = u.sex != 0;
-    u.location = text::ReadCodePage(p, 72, 8);
-    u.score = ReadAmount(p, 80);
-    u.credit = ReadAmount(p, 88);
-    u.coins = ReadAmount(p, 96);
-    u.reserved1 = ReadAmount(p, 104);
-    u.level = text::ReadCodePage(p, 112, 16);
-    for (int i = 0; i < 3; ++i) u.reserved2[static_cast<std::size_t>(i)] = ReadAmount(p, 128 + 8 * static_cast<std::size_t>(i));
-    u.logins = I32LE(p, 152);
-    u.drops = I32LE(p, 156);
-    u.wins = I32LE(p, 160);
-    u.losses = I32LE(p, 164);
-    u.account = text::RawField(p, 168, 16);
-    u.title = text::ReadCodePage(p, 184, 24);
-    u.voiceGroup = text::ReadBytewise(p, 210, 8);
-    u.voiceCode = text::ReadBytewise(p, 218, 8);
+    u.location = text::ReadCodePage(p, Info::kLocation, Info::kLocationMax);
+    u.score = ReadAmount(p, Info::kScore);
+    u.credit = ReadAmount(p, Info::kCredit);
+    u.coins = ReadAmount(p, Info::kCoins);
+    u.reserved1 = ReadAmount(p, Info::kSpare);
+    u.level = text::ReadCodePage(p, Info::kLevel, Info::kLevelMax);
+    for (int i = 0; i < 3; ++i) u.reserved2[static_cast<std::size_t>(i)] = ReadAmount(p, Info::kSpareAmounts + 8 * static_cast<std::size_t>(i));
+    u.logins = I32LE(p, Info::kLogins);
+    u.drops = I32LE(p, Info::kDrops);
+    u.wins = I32LE(p, Info::kWins);
+    u.losses = I32LE(p, Info::kLosses);
+    u.account = text::RawField(p, Info::kAccount, kAccountMax);
+    u.title = text::ReadCodePage(p, Info::kTitle, Info::kTitleMax);
+    u.voiceGroup = text::ReadBytewise(p, Info::kVoiceGroup, Info::kVoiceMax);
+    u.voiceCode = text::ReadBytewise(p, Info::kVoiceCode, Info::kVoiceMax);
 }
 
 int CoinTier(double coins) {
@@ -146,10 +149,6 @@ void ShowPositionMultipliers(Client& c) {
 
 namespace {
 
-// TEMPNAMES: replaced by the protocol's names of the player info once they exist.
-constexpr std::size_t kInfoAccount = 168, kInfoAccountLength = 16, kInfoReady = 208, kInfoSeat = 226,
-                      kInfoWealthMultiplier = 234, kInfoRuleMark = 240, kInfoNoProps = 255;
-
 // A player sitting down ends the random-seat display; the table is open, no round counted yet.
 void EndSeatShuffle(Client& c) {
     auto& f = c.main;
@@ -165,8 +164,8 @@ void EndSeatShuffle(Client& c) {
 int SeatOfInfo(Client& c, const Packet& p) {
     auto& s = c.seats;
     ++s.g_InfoCount;
-    if (OwnSeatBit(c) == 0) s.player[0].seat = U8(p, kSeatByte) & 15;
-    const int pos = ScreenPosition(c, U8(p, kInfoSeat) & 15);
+    if (OwnSeatBit(c) == 0) s.player[0].seat = U8(p, Info::kReceiver) & 15;
+    const int pos = ScreenPosition(c, U8(p, Info::kSeat) & 15);
     if (pos == 0) c.table.g_ButtonPressed[2] = false;
     if (s.player[static_cast<std::size_t>(pos)].name.empty()) ++s.g_SeatedCount;
     if (s.g_SeatedCount == 4 && c.round.g_RoundDealt == 0) {
@@ -179,7 +178,7 @@ int SeatOfInfo(Client& c, const Packet& p) {
 // The prop plug-in for this player: disabled when the table or the lobby forbids props, else
 // loaded and told who sits there (a refusal shuts it down).
 void IntroducePlayerToPlugin(Client& c, const Packet& p, const UserInfo& u, int bit, int pos) {
-    if (U8(p, kInfoNoProps) != 0 || c.login.g_PropsAllowed != 1) {
+    if (U8(p, Info::kNoProps) != 0 || c.login.g_PropsAllowed != 1) {
         PluginDisable(c);
     } else {
         PluginTryLoad(c);
@@ -197,7 +196,7 @@ void ShowReadyMark(Client& c, const Packet& p, int pos, int tier) {
     auto& f = c.main;
     f.Tou[pos].Visible = true;
     SetGif(c, f.OK[pos], 280 + tier);
-    if (U8(p, kInfoReady) == 1) {
+    if (U8(p, Info::kReady) == 1) {
         f.OK[pos].Visible = true;
         f.OK[pos].ZOrder(0);
     }
@@ -226,8 +225,8 @@ void ShowTableRules(Client& c, const Packet& p, int pos) {
     auto& f = c.main;
     auto& s = c.seats;
     f.lbfont[0].Visible = false;
-    if (U8(p, kInfoRuleMark) == 1) f.lbfont[2].Visible = true;
-    s.g_WealthMultiplier = I32LE(p, kInfoWealthMultiplier);
+    if (U8(p, Info::kCoinCap) == 1) f.lbfont[2].Visible = true;
+    s.g_WealthMultiplier = I32LE(p, Info::kMultiplier);
     if (s.g_WealthMultiplier != 0) {
         f.lbfont[1].Visible = true;
         s.g_PositionMultipliers[static_cast<std::size_t>(pos)] = s.g_WealthMultiplier;
@@ -243,9 +242,9 @@ void ShowTableRules(Client& c, const Packet& p, int pos) {
 void HandlePlayerInfo(Client& c, const Packet& p) {
     auto& s = c.seats;
     EndSeatShuffle(c);
-    const std::string account = text::RawField(p, kInfoAccount, kInfoAccountLength);
+    const std::string account = text::RawField(p, Info::kAccount, kAccountMax);
     const int pos = SeatOfInfo(c, p);
-    const int bit = U8(p, kInfoSeat) & 15;
+    const int bit = U8(p, Info::kSeat) & 15;
     auto& rec = s.player[static_cast<std::size_t>(pos)];
     if (pos != 0 && PluginLoaded(c)) PluginClearUser(c, pos);
     rec.name = account;
@@ -271,17 +270,16 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
 
 namespace {
 
-// TEMPNAMES: replaced by the protocol's names of the player-left packet once they exist.
-constexpr std::size_t kLeftNameShifted = 8, kLeftShortCountdown = 11, kLeftName = 16, kLeftNameLength = 16;
+using Left = PlayerLeftFields;
 
 // The account that left. Its first byte comes increased by one when the shift mark is 1.
 std::string LeftAccount(const Packet& p) {
     std::string name;
-    int first = U8(p, kLeftName);
-    if (U8(p, kLeftNameShifted) == 1) first -= 1;
+    int first = U8(p, Left::kAccount);
+    if (U8(p, Left::kFirstRaised) == 1) first -= 1;
     if (first != 0) {
         name.push_back(static_cast<char>(first & 0xFF));
-        name += text::RawField(p, kLeftName + 1, kLeftNameLength - 1);
+        name += text::RawField(p, Left::kAccount + 1, kAccountMax - 1);
     }
     return name;
 }
@@ -318,7 +316,7 @@ void StopOpenTable(Client& c, const Packet& p) {
     c.round.g_GameInProgress = false;
     c.table.g_TableReset = false;
     if (c.login.g_Spectator) return;
-    const int seconds = c.table.g_Away ? 1 : (U8(p, kLeftShortCountdown) == 1 ? 10 : 12);
+    const int seconds = c.table.g_Away ? 1 : (U8(p, Left::kNextReady) == 1 ? 10 : 12);
     StartCountdown(c, Countdown::Ready, seconds);
     PlaceClock(c, 0);
     // Light digits: the plaque's window is dark, black would not show.
@@ -349,8 +347,8 @@ void HandlePlayerLeft(Client& c, const Packet& p) {
 }
 
 void HandlePlayerReady(Client& c, const Packet& p) {
-    std::string name = text::RawField(p, 16, 16);
-    if (U8(p, 15) == 1) {
+    std::string name = text::RawField(p, PlayerReadyFields::kAccount, kAccountMax);
+    if (U8(p, PlayerReadyFields::kReady) == 1) {
         for (int pos = 0; pos < 4; ++pos) {
             if (c.main.Nid[pos].Caption.empty()) continue;
             if (c.seats.player[static_cast<std::size_t>(pos)].name != name) continue;

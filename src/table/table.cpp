@@ -8,6 +8,7 @@
 #include "core/timers.h"
 #include "core/trace.h"
 #include "props/plugin.h"
+#include "protocol/table.h"
 #include "props/roster.h"
 #include "records/boards.h"
 #include "round/calling.h"
@@ -194,7 +195,7 @@ void ResetTable(Client& c) {
 void SendReady(Client& c) {
     Packet p = MakePacket(cmd::Table);
     Put8(p, kSeatByte, static_cast<std::uint8_t>(OwnSeatBit(c)));
-    Put8(p, kResultByte, 1);
+    Put8(p, TableFields::kAction, TableFields::kReady);
     SendPacket(c, p);
 }
 
@@ -243,9 +244,7 @@ void TimerShuffleTick(Client& c) {
 
 namespace {
 
-// TEMPNAMES: replaced by the protocol's names of the table command once they exist.
-constexpr std::size_t kAnnounceSeatShuffle = 11, kAnnounceShuffleNow = 13, kAnnounceWealth = 16;
-constexpr std::size_t kShortSeats = kSeatByte, kShortOwnRoomTooLow = 11;
+using T = TableFields;
 
 // The countdown and the random-seat display beside the multiplier image.
 void PlaceShuffleDisplay(Client& c) {
@@ -265,18 +264,18 @@ void PlaceShuffleDisplay(Client& c) {
 // once), and the wealth multiple is shown when the table has one.
 void AnnounceNextRound(Client& c, const Packet& p) {
     auto& f = c.main;
-    const bool shuffleNow = U8(p, kAnnounceShuffleNow) == 1;
+    const bool shuffleNow = U8(p, T::kShuffleNow) == 1;
     if (c.table.g_TableOpen) {
         c.table.g_TableOpen = false;
         if (!c.login.g_Spectator) {
-            if (U8(p, kAnnounceSeatShuffle) == 1) c.table.g_SeatShuffle = true;
+            if (U8(p, T::kShuffle) == 1) c.table.g_SeatShuffle = true;
             PlaceShuffleDisplay(c);
             c.table.g_ShufflePending = true;
             if (shuffleNow) StartRandomSeatDisplay(c);
         }
     }
     if (!shuffleNow && c.seats.g_WealthMultiplier != 0) {
-        c.seats.g_WealthMultiplier = I32LE(p, kAnnounceWealth);
+        c.seats.g_WealthMultiplier = I32LE(p, T::kMultiplier);
         ShowWealth(c, c.seats.g_WealthMultiplier);
     } else {
         f.Imgwealth.Visible = false;
@@ -288,7 +287,7 @@ void AnnounceNextRound(Client& c, const Packet& p) {
 // False when a new table began during the closing pause.
 bool CloseForOwnCoins(Client& c, const Packet& p) {
     ShowScoreBoardCentred(c);
-    std::string why = (U8(p, kShortOwnRoomTooLow) & OwnSeatBit(c)) != 0
+    std::string why = (U8(p, T::kOwnLacking) & OwnSeatBit(c)) != 0
                           ? "您的金币不够，请更换房间或充值后继续游戏！"
                           : "您的金币不够，请领取低保或充值后继续游戏！";
     // The reason is set in every case: closing the table shows the window later even when the
@@ -310,7 +309,7 @@ bool CloseForOwnCoins(Client& c, const Packet& p) {
 
 // Players without enough coins, in seat order; the own player among them ends the table.
 void AnnounceShortOfCoins(Client& c, const Packet& p) {
-    const int seats = U8(p, kShortSeats);
+    const int seats = U8(p, T::kLacking);
     for (int bit : {1, 2, 4, 8}) {
         if (!(seats & bit)) continue;
         const int pos = ScreenPosition(c, bit);
@@ -329,8 +328,8 @@ void AnnounceShortOfCoins(Client& c, const Packet& p) {
 }  // namespace
 
 void HandleTableAnnounce(Client& c, const Packet& p) {
-    switch (U8(p, kResultByte)) {
-    case 0: AnnounceNextRound(c, p); break;
+    switch (U8(p, TableFields::kAction)) {
+    case TableFields::kStart: AnnounceNextRound(c, p); break;
     case 1:
     case 2: break;  // these kinds carry nothing the table shows
     default: AnnounceShortOfCoins(c, p); break;
