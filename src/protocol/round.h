@@ -52,9 +52,9 @@ struct TrumpFields {
     static constexpr std::uint8_t kPair = 2;
     static constexpr std::uint8_t kTurn = 4;              // a call turn (counter-bottom) begins
     static constexpr std::uint8_t kNoCall = 9;            // nobody called: trump from the bottom, as a pair
-    // Values of kStage: 1 and 2 the call may still be countered, kFinal it stands.
-    static constexpr std::uint8_t kOpen = 1;
-    static constexpr std::uint8_t kCounterable = 2;       // client: a pair called as a counter offer
+    // Values of kStage: kOpen and kCounterable the call may still be countered, kFinal it stands.
+    static constexpr std::uint8_t kOpen = 1;              // server: while the deal is still shown
+    static constexpr std::uint8_t kCounterable = 2;       // server: after the deal; client: a pair called on a counter offer
     static constexpr std::uint8_t kFinal = 3;
 };
 
