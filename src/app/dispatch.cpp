@@ -17,39 +17,41 @@
 #include "table/table.h"
 
 namespace zorvan {
+namespace {
+
+// Plug-in traffic goes to the plug-in; without one it is traced, so that a trace shows what the
+// table did not show.
+void ToPluginOrTrace(Client& c, const Packet& p) {
+    if (PluginLoaded(c)) ForwardToPlugin(c, p);
+    else Trace(c, "no plug-in: cmd=" + std::to_string(CommandOf(p)) + " not shown");
+}
+
+}  // namespace
 
 void RoutePacket(Client& c, const Packet& p) {
-    switch (p[3]) {
-    case 1: HandleDeal(c, p); break;
-    case 2: HandleTrumpDecision(c, p); break;
-    case 3: HandleBottom(c, p); break;
-    case 6: HandlePlay(c, p); break;
-    case 9: HandleSettlement(c, p); break;
-    case 16: HandleTableAnnounce(c, p); break;
-    case 18: HandleLoginResult(c, p); break;
-    case 19: {
-        // A chat packet that already carries a length marker is a plug-in message.
-        auto marker = U32BE(p, 236);
-        if (marker == 272 || marker == 260) {
-            if (PluginLoaded(c)) ForwardToPlugin(c, p);
-        } else {
-            HandleChat(c, p);
-        }
+    switch (CommandOf(p)) {
+    case cmd::Deal: HandleDeal(c, p); break;
+    case cmd::Trump: HandleTrumpDecision(c, p); break;
+    case cmd::Bottom: HandleBottom(c, p); break;
+    case cmd::Play: HandlePlay(c, p); break;
+    case cmd::RoundEnd: HandleSettlement(c, p); break;
+    case cmd::Table: HandleTableAnnounce(c, p); break;
+    case cmd::Login: HandleLoginResult(c, p); break;
+    case cmd::Chat:
+        if (IsPluginChat(p)) ToPluginOrTrace(c, p);
+        else HandleChat(c, p);
         break;
-    }
-    case 20: HandlePlayerInfo(c, p); break;
-    case 21: HandlePlayerLeft(c, p); break;
-    case 22: HandleTableClosed(c, p); break;
-    case 23: HandlePlayerReady(c, p); break;
-    case 29: HandleReconnectResult(c, p); break;
-    case 46:
-        if (PluginLoaded(c)) {
-            MarkScoreInfoReady(c);
-            ForwardToPlugin(c, p);
-        }
+    case cmd::PlayerInfo: HandlePlayerInfo(c, p); break;
+    case cmd::PlayerLeft: HandlePlayerLeft(c, p); break;
+    case cmd::TableClosed: HandleTableClosed(c, p); break;
+    case cmd::PlayerReady: HandlePlayerReady(c, p); break;
+    case cmd::ReconnectResult: HandleReconnectResult(c, p); break;
+    case cmd::PropScoreInfo:
+        if (PluginLoaded(c)) MarkScoreInfoReady(c);
+        ToPluginOrTrace(c, p);
         break;
-    default:  // 44, 45 and every command without a handler belong to the plug-in
-        if (PluginLoaded(c)) ForwardToPlugin(c, p);
+    default:  // the prop commands and every command without a handler belong to the plug-in
+        ToPluginOrTrace(c, p);
         break;
     }
 }
@@ -59,17 +61,18 @@ void DispatchPacket(Client& c) {
     const Packet p = c.net.g_RxPacket;
     TracePacket(c, "recv", p);
     try {
-        if (p[3] != 29) {
-            c.net.g_EchoBytes[0] = p[260];
-            c.net.g_EchoBytes[1] = p[261];
+        // Every packet but the answer to a reconnect sets the echo bytes the client sends back.
+        if (CommandOf(p) != cmd::ReconnectResult) {
+            c.net.g_EchoBytes[0] = U8(p, kEchoBytes);
+            c.net.g_EchoBytes[1] = U8(p, kEchoBytes + 1);
         }
         RoutePacket(c, p);
     } catch (const platform::ProgramEnded&) {
         throw;
     } catch (const std::exception& e) {
-        FatalError(c, std::string("while handling command ") + std::to_string(p[3]) + ": " + e.what());
+        FatalError(c, std::string("while handling command ") + std::to_string(CommandOf(p)) + ": " + e.what());
     } catch (...) {
-        FatalError(c, "while handling command " + std::to_string(p[3]));
+        FatalError(c, "while handling command " + std::to_string(CommandOf(p)));
     }
 }
 

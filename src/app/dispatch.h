@@ -5,7 +5,7 @@
 namespace zorvan {
 struct Client;
 
-// Dispatches g_RxPacket: remembers its echo bytes (except for command 29) and runs the handler of
+// Dispatches g_RxPacket: remembers its echo bytes (except for cmd::ReconnectResult) and runs the handler of
 // its command to the end. Any error while the packet is handled takes the fatal path.
 void DispatchPacket(Client& c);
 // Routes one packet by its command (the body of DispatchPacket, without the failure mode).

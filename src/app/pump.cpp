@@ -120,14 +120,11 @@ void RunCountdowns(Client& c) {
 // Nothing dispatched for 5000 receive steps during a game: the table is given up. The link is
 // dead, so no leave packet is sent.
 void GiveUpStalledTable(Client& c) {
-    if (!c.os.windows.exists(c.login.g_LobbyTitle)) c.os.EndProgram();
+    if (!LobbyExists(c)) c.os.EndProgram();
     Trace(c, "no packet for 5000 receive steps: the table is given up");
     MinimizeMainWindow(c);
     RestoreLobby(c);
-    c.table.g_TableReset = false;
-    LeaveTable(c);
-    ResetPlayers(c);
-    ResetTable(c);
+    if (!LeaveAndResetTable(c)) return;
     c.main.Sysmsg[0].Clear();
     c.main.Sysmsg[0].AddItem("已经与服务器断开连接，请重新入座！");
 }
@@ -174,7 +171,7 @@ void WatchdogStep(Client& c) {
         bool firstLook = !pm.linkLossReported;
         pm.linkLossReported = true;
         if (firstLook && PluginLoaded(c)) PluginRecState(c, 3, false);
-        if (!c.os.windows.exists(c.login.g_LobbyTitle)) c.os.EndProgram();
+        if (!LobbyExists(c)) c.os.EndProgram();
         if (!c.round.g_GameInProgress) {
             pm.g_ReadyTimer = false;
             if (firstLook) StopKeepAlive(c);
@@ -251,8 +248,8 @@ void PumpTick(Client& c) {
 }
 
 void TimerKeepAliveTick(Client& c) {
-    Packet p = MakePacket(24);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
+    Packet p = MakePacket(cmd::KeepAlive);
+    Put8(p, kSeatByte, static_cast<std::uint8_t>(OwnSeatBit(c)));
     SendPacket(c, p);
 }
 

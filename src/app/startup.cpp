@@ -16,6 +16,7 @@
 #include "media/images.h"
 #include "media/sound.h"
 #include "props/plugin.h"
+#include "protocol/table.h"
 #include "records/settle.h"
 #include "state/round.h"
 #include "shell/skin.h"
@@ -65,7 +66,7 @@ void FitToScreen(Client& c) {
     int sw = c.os.screen.widthPx(), sh = c.os.screen.heightPx();
     bool skin = false;
     if (sh <= 768) {
-        f.Height = sh * 15;
+        f.Height = sh * ui::kTwipsPerPixel;
         f.Top = 0;
         f.Pic1.Height = f.Height;
         f.Pic1.Top = 0;
@@ -77,7 +78,7 @@ void FitToScreen(Client& c) {
         f.Pic1.Top = 300;
     }
     if (sw <= 1024) {
-        f.Width = sw * 15;
+        f.Width = sw * ui::kTwipsPerPixel;
         f.Left = 0;
         f.Pic1.Width = f.Width;
         f.Pic1.Left = 0;
@@ -93,7 +94,7 @@ void FitToScreen(Client& c) {
     if (sh < 768 || sw < 1024) {
         c.layout.g_ScaleX = c.layout.g_ScaleY = 0.78125;
         f.Pic1.picture = {};
-        f.Pic1.painted.push_back({f.Pic2.picture, 0, 0, f.Pic2.Width / 15, f.Pic2.Height / 15});
+        f.Pic1.painted.push_back({f.Pic2.picture, 0, 0, f.Pic2.Width / ui::kTwipsPerPixel, f.Pic2.Height / ui::kTwipsPerPixel});
         f.Pic1.ZOrder(1);
         for (int i = 0; i < 2; ++i) f.Sysmsg[i].FontSize = 8;
         f.imgDilan.Width = 800;
@@ -105,7 +106,7 @@ void FitToScreen(Client& c) {
     } else {
         c.layout.g_ScaleX = c.layout.g_ScaleY = 1.0;
     }
-    f.imgDilan.Move(0, f.Pic1.Height / 15 - f.imgDilan.Height);
+    f.imgDilan.Move(0, f.Pic1.Height / ui::kTwipsPerPixel - f.imgDilan.Height);
     f.imgDinglan.Move(0, 0);
 }
 
@@ -149,17 +150,19 @@ void PrepareRandomSeatDisplay(Client& c) {
     c.pump.g_ShuffleTexts = {"正在随机换座中..", "正在随机换座中...", "正在随机换座中....", "正在随机换座中....."};
 }
 
-void StartUpSteps(Client& c) {
-    auto& l = c.login;
-    auto& f = c.main;
-    // One copy only; the lobby comes forward either way.
+// One copy only; the lobby comes forward either way.
+void RequireSingleCopy(Client& c) {
     if (c.os.system.anotherCopyRunning()) {
         ShowMessageBox(c, "Zorvan已经运行！", "警告");
         RestoreLobby(c);
         c.os.EndProgram();
     }
     RestoreLobby(c);
-    // Empty rings and the table's flags as a fresh program has them.
+}
+
+// Empty rings and the table's flags as a fresh program has them.
+void ResetProgramFlags(Client& c) {
+    auto& l = c.login;
     ResetRings(c);
     l.g_HiddenMode = false;
     l.g_ShortTurnTime = 1;
@@ -168,7 +171,10 @@ void StartUpSteps(Client& c) {
     c.table.g_SeatShuffle = false;
     HideSeatAdPage(c);
     l.g_WebFailed1 = l.g_WebFailed2 = false;
-    // The window fitted to the screen, the table's state, sound, pictures and controls.
+}
+
+// The window fitted to the screen, the table's state, sound, pictures and controls.
+void BuildTable(Client& c) {
     FitToScreen(c);
     InitTableState(c);
     InitSound(c);
@@ -176,7 +182,10 @@ void StartUpSteps(Client& c) {
     CreateTableControls(c);
     PlaceAdViews(c);
     PrepareRandomSeatDisplay(c);
-    // The lobby's command line: without one the program was not started by a lobby.
+}
+
+// The lobby's command line: without one the program was not started by a lobby.
+CommandLine ReadCommandLine(Client& c) {
     std::string line(TrimBlanks(c.os.system.commandLine()));
     if (line.empty()) {
         ShowMessageBox(c, "本游戏需从游戏大厅中启动！", "警告");
@@ -187,12 +196,18 @@ void StartUpSteps(Client& c) {
     Trace(c, "screen " + std::to_string(c.os.screen.widthPx()) + "x" + std::to_string(c.os.screen.heightPx()) +
                  (c.os.screen.supportsOpacity() ? " opacity" : ""));
     ApplyCommandLine(c, cl);
-    // "Connecting" on the message line; the pump waits for the connection.
+    return cl;
+}
+
+// "Connecting" on the message line, the hidden mode when the command line gives the client a
+// caption of its own, then the connection with the login packet to write once it is up.
+void Connect(Client& c, const CommandLine& cl) {
+    auto& l = c.login;
+    auto& f = c.main;
     f.Sysmsg[0].Clear();
     f.Sysmsg[0].AddItem("正在连接服务器...");
     StopPump(c);
     c.net.g_DirectMode = true;
-    // A caption of its own from the command line means the client runs hidden.
     if (cl.ownCaptionFlag == 1) {
         f.Caption = l.g_OwnCaption;
         l.g_ShortTurnTime = 1;
@@ -200,20 +215,26 @@ void StartUpSteps(Client& c) {
     } else {
         l.g_LobbyTitle = kDefaultLobbyTitle;
     }
-    // The login packet, written once the connection is up.
     l.g_LoginPacket = BuildLoginPacket(l.g_Account, l.g_LoginKey);
-    // The connection, directly or through the proxy.
     OpenConnection(c, ConnectFor::NewTable);
-    // From here on the lobby must exist.
+}
+
+// The table shows with its start button; from here on the lobby must exist.
+void ShowTable(Client& c) {
+    auto& l = c.login;
+    auto& f = c.main;
     RestoreLobby(c);
-    if (TrimBlanks(l.g_LobbyTitle).empty() || !c.os.windows.exists(l.g_LobbyTitle)) c.os.EndProgram();
-    // The table shows with its start button.
+    if (TrimBlanks(l.g_LobbyTitle).empty() || !LobbyExists(c)) c.os.EndProgram();
     f.Show();
     f.AnNiu[0].Visible = true;
     f.AnNiu[0].ZOrder(0);
     CreateTableControls2(c);
-    c.table.g_TableClosed = false;  // the own seat stays 0 (unknown) until the first command 20
-    // The lobby's messages reach the client under its caption.
+    c.table.g_TableClosed = false;  // the own seat stays 0 (unknown) until the first player info
+}
+
+// The lobby's messages reach the client under its caption.
+void ListenToLobby(Client& c) {
+    auto& f = c.main;
     std::string why;
     if (!c.os.windows.listen(f.Caption, [&c](int msg, long w, long lp) {
             long result = 0;
@@ -221,7 +242,17 @@ void StartUpSteps(Client& c) {
             return result;
         }, &why))
         throw StartupError("cannot receive the lobby's messages under \"" + f.Caption + "\": " + why);
-    l.startedUp = true;
+}
+
+void StartUpSteps(Client& c) {
+    RequireSingleCopy(c);
+    ResetProgramFlags(c);
+    BuildTable(c);
+    const CommandLine cl = ReadCommandLine(c);
+    Connect(c, cl);
+    ShowTable(c);
+    ListenToLobby(c);
+    c.login.startedUp = true;
 }
 
 }  // namespace
@@ -283,12 +314,12 @@ CommandLine ParseCommandLine(std::string_view line) {
 Packet BuildLoginPacket(const std::string& account, const std::string& key) {
     RequireSingleByte(account, "the account");
     RequireSingleByte(key, "the login key");
-    if (16 + account.size() > kPacketSize) throw StartupError("the account does not fit the login packet");
-    if (32 + key.size() > kPacketSize) throw StartupError("the login key does not fit the login packet");
-    Packet p = MakePacket(18);
-    p[14] = 1;
-    std::copy(account.begin(), account.end(), p.begin() + 16);
-    std::copy(key.begin(), key.end(), p.begin() + 32);
+    if (LoginFields::kAccount + account.size() > kPacketSize) throw StartupError("the account does not fit the login packet");
+    if (LoginFields::kKey + key.size() > kPacketSize) throw StartupError("the login key does not fit the login packet");
+    Packet p = MakePacket(cmd::Login);
+    Put8(p, LoginFields::kLoginFlag, 1);
+    PutRaw(p, LoginFields::kAccount, account.size(), account);
+    PutRaw(p, LoginFields::kKey, key.size(), key);
     return p;
 }
 
@@ -365,20 +396,20 @@ void ConnectFailed(Client& c) {
     StopPump(c);
     StopKeepAlive(c);
     c.main.Sysmsg[0].AddItem("连接服务器失败！");
-    PostToLobby(c, 22);
+    PostToLobby(c, kMsgLobbyConnect);
     RestoreLobby(c);
 }
 
 void CompleteDirectConnection(Client& c) {
     auto& l = c.login;
-    PostToLobby(c, 22);
+    PostToLobby(c, kMsgLobbyConnect);
     switch (WaitForConnection(c, kConnectTimeoutMs)) {
     case ConnectWait::Superseded: return;
     case ConnectWait::Failed: ConnectFailed(c); return;
     case ConnectWait::Connected: break;
     }
     l.g_LoginPending = true;
-    PostToLobby(c, 771);
+    PostToLobby(c, kMsgLoginSent);
     WriteDirect(c, l.g_LoginPacket);
     c.pump.g_WatchLink = true;
     c.pump.g_WatchTicks = 0;
@@ -391,7 +422,7 @@ void CompleteDirectConnection(Client& c) {
 namespace {
 [[noreturn]] void LoginRefused(Client& c, const char* message) {
     Trace(c, std::string("login refused: ") + message);
-    PostToLobby(c, 22);
+    PostToLobby(c, kMsgLobbyConnect);
     c.main.Sysmsg[0].Clear();
     c.main.Sysmsg[0].AddItem(message);
     ClearHeroTotals(c);
@@ -409,21 +440,21 @@ void HandleLoginResult(Client& c, const Packet& p) {
     c.table.g_TableOpen = true;
     c.table.g_Away = false;
     l.g_LoginPending = false;
-    switch (U8(p, 15)) {
-    case 1: {
+    switch (U8(p, LoginResultFields::kResult)) {
+    case LoginResultFields::kAccepted: {
         l.g_Online = true;
-        PostToLobby(c, 771);
+        PostToLobby(c, kMsgLoginSent);
         c.pump.g_TimeoutLimit = 2;
         ResetTable(c);
         f.Sysmsg[0].Clear();
         f.Sysmsg[1].Clear();
         f.Sysmsg[0].AddItem("连接服务器成功！");
         f.Sysmsg[1].AddItem(std::string("欢迎进入") + kOperatorSite);
-        l.g_ShortTurnTime = l.g_HiddenMode ? 1 : U8(p, 11);
-        ShowLoginAdPage(c, text::RawField(p, 16, 100));
+        l.g_ShortTurnTime = l.g_HiddenMode ? 1 : U8(p, LoginResultFields::kShortTurn);
+        ShowLoginAdPage(c, text::RawField(p, LoginResultFields::kAdPage, LoginResultFields::kAdPageMax));
         break;
     }
-    case 2: LoginRefused(c, "启动游戏失败，请重新在大厅就座后进入游戏！");
+    case LoginResultFields::kCannotStart: LoginRefused(c, "启动游戏失败，请重新在大厅就座后进入游戏！");
     default: LoginRefused(c, "验证错误，请重新在大厅就座后进入游戏！");
     }
 }

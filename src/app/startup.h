@@ -41,7 +41,7 @@ CommandLine ParseCommandLine(std::string_view line);
 // The command line as the trace shows it: the login key and the proxy password (fields 2 and 10)
 // are "***" when they are not empty.
 std::string MaskedCommandLine(std::string_view line);
-// The login packet: command 18, byte 14 = 1, the account from 16 and the key from 32 (an account
+// The login packet: cmd::Login, byte 14 = 1, the account from 16 and the key from 32 (an account
 // longer than 16 characters is overwritten by the key). Throws StartupError when the key does not
 // fit the packet or a character is not single-byte.
 Packet BuildLoginPacket(const std::string& account, const std::string& key);

@@ -6,6 +6,8 @@
 namespace zorvan {
 struct Client;
 
+// Whether the lobby's window (by its title) is still there.
+bool LobbyExists(const Client& c);
 // Restores the lobby window; ends the program when it has vanished. No-op while the title is empty.
 void RestoreLobby(Client& c);
 // Minimises the lobby window; ends the program when it has vanished.

@@ -9,7 +9,7 @@
 namespace zorvan {
 struct Client;
 
-// Queues a copy of the packet. A chat packet (command 19) without a length marker of 272 or 260 gets
+// Queues a copy of the packet. A chat packet (cmd::Chat) without a length marker of 272 or 260 gets
 // g_ChatText encoded into it first (and is not queued when that text is empty). Afterwards the echo
 // bytes are written into bytes 260-261 of the caller's packet. Returns false when nothing was
 // queued: no chat text, or the send ring already holds 127 unsent packets (the packet is refused

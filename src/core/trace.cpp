@@ -23,7 +23,7 @@ void Trace(Client& c, const std::string& line) {
 
 void TracePacket(Client& c, const char* direction, const Packet& p) {
     if (!c.os.system.tracing()) return;
-    c.os.system.trace(std::string(direction) + " cmd=" + std::to_string(p[3]) + " " + PacketHex(p));
+    c.os.system.trace(std::string(direction) + " cmd=" + std::to_string(CommandOf(p)) + " " + PacketHex(p));
 }
 
 void ShowMessageBox(Client& c, const std::string& text, const std::string& title) {

@@ -275,7 +275,7 @@ void PluginFinishEndDisplay(Client& c) {
 // ---- member calls ----
 
 void ForwardToPlugin(Client& c, const Packet& p) {
-    ZV_CALL(c, Rec_MSG, "cmd=" + std::to_string(p[3]), p.data(), static_cast<std::int32_t>(p.size()));
+    ZV_CALL(c, Rec_MSG, "cmd=" + std::to_string(CommandOf(p)), p.data(), static_cast<std::int32_t>(p.size()));
 }
 
 void MarkScoreInfoReady(Client& c) { c.props.scoreInfoReady = true; }

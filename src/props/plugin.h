@@ -12,7 +12,7 @@ struct Client;
 bool PluginLoaded(const Client& c);
 int PluginState(const Client& c);
 void ForwardToPlugin(Client& c, const Packet& p);  // Rec_MSG with the whole packet
-void MarkScoreInfoReady(Client& c);                // command 46: the score information is coming
+void MarkScoreInfoReady(Client& c);                // cmd::PropScoreInfo: the score information is coming
 void PluginRecState(Client& c, int code, bool on);  // rec_state
 // The pump's plug-in step: outgoing items, the pending round end (score information, or the 30 s
 // guard), the box countdown.

@@ -71,8 +71,10 @@ struct PlayerInfoFields {
     static constexpr std::size_t kScore = 80;            // 64-bit
     static constexpr std::size_t kCredit = 88;           // 64-bit
     static constexpr std::size_t kCoins = 96;            // 64-bit
+    static constexpr std::size_t kSpare = 104;           // 64-bit, kept but not shown
     static constexpr std::size_t kLevel = 112;           // GBK text: the level title
     static constexpr std::size_t kLevelMax = 16;
+    static constexpr std::size_t kSpareAmounts = 128;    // three 64-bit amounts, kept but not shown
     static constexpr std::size_t kLogins = 152;          // 32-bit signed, as the next three
     static constexpr std::size_t kDrops = 156;
     static constexpr std::size_t kWins = 160;

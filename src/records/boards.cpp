@@ -17,7 +17,7 @@
 namespace zorvan {
 namespace {
 
-constexpr int kTw = 15;  // twips a pixel
+constexpr int kTw = ui::kTwipsPerPixel;
 
 void Px(ui::Control& ctl, int left, int top, int width, int height) {
     ctl.Move(left * kTw, top * kTw, width * kTw, height * kTw);
@@ -33,10 +33,6 @@ void CloseButtons(ui::Form& f, ui::ControlArray<ui::Image>& img, int formWidthPx
     }
 }
 
-void Centre(const Client& c, ui::Form& f) {
-    f.Top = (c.main.Height - f.Height) / 2 + c.main.Top;
-    f.Left = (c.main.Width - f.Width) / 2 + c.main.Left;
-}
 
 void BuildScore(Client& c) {
     auto& s = *c.settle.Score;
@@ -72,7 +68,7 @@ void BuildScore(Client& c) {
     CloseButtons(s, s.Image1, 600);
     Draggable(s);
     MakeTranslucent(c, s);
-    Centre(c, s);
+    ui::CentreOver(s, c.main);
 }
 
 void BuildHero(Client& c) {
@@ -113,7 +109,7 @@ void BuildHero(Client& c) {
     Draggable(h);
     MakeTranslucent(c, h);
     h.windowState = ui::WindowState::Normal;
-    Centre(c, h);
+    ui::CentreOver(h, c.main);
 }
 
 void BuildInformation(Client& c) {
@@ -263,7 +259,7 @@ void ClearBoardPlayer(Client& c, int position) {
 
 void ShowScoreBoardCentred(Client& c) {
     auto& s = ScoreBoard(c);
-    Centre(c, s);
+    ui::CentreOver(s, c.main);
     s.Show();
     s.raiseRequested = true;
     ++s.revision;
@@ -288,7 +284,7 @@ void HideHeroBoard(Client& c) { HeroBoard(c).Hide(); }
 void ShowHeroBoardCentred(Client& c) {
     auto& h = HeroBoard(c);
     h.windowState = ui::WindowState::Normal;
-    Centre(c, h);
+    ui::CentreOver(h, c.main);
     // Every list that holds entries shows its last one.
     for (int p = 0; p < 4; ++p) {
         auto& g = h.Grade[p];
@@ -335,7 +331,7 @@ void ShowPlayerCard(Client& c, int p) {
 
 void ShowRoundDetails(Client& c) {
     auto& m = *c.round.frmMingXi;
-    Centre(c, m);
+    ui::CentreOver(m, c.main);
     m.Show();
     ++m.revision;
 }

@@ -13,6 +13,7 @@
 #include "core/trace.h"
 #include "media/effects.h"
 #include "props/plugin.h"
+#include "protocol/settle.h"
 #include "props/roster.h"
 #include "records/boards.h"
 #include "records/record.h"
@@ -74,28 +75,38 @@ std::string DropLast8(const std::string& item) {
     return text::CodePointsToUtf8(std::u32string_view(cps).substr(0, cps.size() - 8));
 }
 
+using F = SettleFields;
+using B = SettleBlock;
+
+// One round-end packet being written into the score sheet.
 struct Sheet {
     Client& c;
     const Packet& p;
     ScoreForm& s;
     std::vector<int> badLevels;  // level bytes outside 1..40 of the blocks passed so far
+    double stake = 0;
+    bool bottomKill = false;
+    std::array<double, 4> propCoins{};  // the prop coins each position brought into this round
+    std::vector<int> highlighted;       // positions the server marks
 
     ui::ListBox& col(int pos) { return s.State[pos]; }
     void add(int pos, std::string line) { col(pos).AddItem(std::move(line)); }
     void blank(int pos, int n = 1) {
         for (int i = 0; i < n; ++i) add(pos, "");
     }
-    void header(int pos, double stake) {
+    void header(int pos) {
         add(pos, "   初始：" + SheetNumber(c.seats.info[static_cast<std::size_t>(pos)].coins));
         add(pos, " -------------------  ");
         blank(pos);
         add(pos, "房间底金：" + SheetNumber(stake) + "金币");
         add(pos, Dashes(24));
     }
-    int position(int h) {
-        const std::size_t b = 36 + 30 * static_cast<std::size_t>(h);
-        return ScreenPosition(c, U8(p, b + 27));
+    // Byte off of score block h (one block per player, in the server's order).
+    std::size_t block(int h, std::size_t off) const {
+        return F::Block(static_cast<std::size_t>(h)) + off;
     }
+    int byte(int h, std::size_t off) const { return U8(p, block(h, off)); }
+    int position(int h) { return ScreenPosition(c, U8(p, block(h, B::kSeat))); }
 };
 
 void ShowSettlementFault(Client& c, const std::vector<int>& badLevels) {
@@ -104,257 +115,300 @@ void ShowSettlementFault(Client& c, const std::vector<int>& badLevels) {
     ShowMessageBox(c, text, "qelt");
 }
 
-void Settle(Sheet& sh) {
-    Client& c = sh.c;
-    const Packet& p = sh.p;
-    auto& f = c.main;
-    auto& s = sh.s;
-    auto& st = c.settle;
-    // 1. Prepare.
-    const bool bottomKill = U8(p, 176) != 0;
-    const int feePercent = U8(p, 156);
-    for (int i = 0; i < 4; ++i) s.ID[i].ForeColor = ui::kBlack;
-    for (int i = 0; i < 8; ++i) s.State[i].ForeColor = ui::kBlack;
-    c.round.g_DealStep = 0;
+// The round is over: the sheet's colours back to black, the round's pictures and buttons go.
+void PrepareSheet(Sheet& sh) {
+    auto& f = sh.c.main;
+    for (int i = 0; i < 4; ++i) sh.s.ID[i].ForeColor = ui::kBlack;
+    for (int i = 0; i < 8; ++i) sh.s.State[i].ForeColor = ui::kBlack;
+    sh.c.round.g_DealStep = 0;
     for (int i = 0; i < 3; ++i) f.shanImage[i].Visible = false;
     f.imgKanDiPai.Visible = false;
     f.imgKanDiPai.Enabled = false;
-    // The round is over: no play button stays on the table until the next deal.
+    // No play button stays on the table until the next deal.
     for (int i = 0; i < 5; ++i) f.Operation[i].Visible = f.Operation[i].Enabled = false;
-    const double stake = static_cast<std::int32_t>(U32BE(p, 8));
-    // 2. Header.
-    for (int pos = 0; pos < 4; ++pos) sh.header(pos, stake);
-    // 3. Prop lines.
-    std::array<double, 4> propCoins{};
-    std::array<int, 4> propLines{};
-    for (int pos = 0; pos < 4; ++pos) {
-        auto& col = sh.col(pos);
-        col.ForeColor = ui::kBlack;
-        auto& txt = st.g_PropText[static_cast<std::size_t>(pos)];
-        if (txt.empty()) continue;
-        int items = 0;
-        std::size_t at = 0;
-        while (true) {
-            std::size_t bar = txt.find('|', at);
-            std::string item = txt.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
-            long colour = 0;
-            if (!ItemColour(item, colour) || colour > 16777215) throw SettleFault("prop item without a colour");
-            col.ForeColor = ColourFromNumber(colour);
-            sh.add(pos, DropLast8(item));
-            ++items;
-            if (bar == std::string::npos) break;
-            at = bar + 1;
-        }
-        sh.blank(pos);
-        propLines[static_cast<std::size_t>(pos)] = items + 1;
-        propCoins[static_cast<std::size_t>(pos)] = st.g_PropCoins[static_cast<std::size_t>(pos)];
-        st.g_PropCoins[static_cast<std::size_t>(pos)] = 0;
-        txt.clear();
+    sh.bottomKill = U8(sh.p, F::kBottomKill) != 0;
+    sh.stake = static_cast<std::int32_t>(U32BE(sh.p, F::kStake));
+    for (int pos = 0; pos < 4; ++pos) sh.header(pos);
+}
+
+// The plug-in's prop items of one position, each in its own colour; returns the lines written.
+int WritePropItems(Sheet& sh, int pos) {
+    auto& st = sh.c.settle;
+    auto& col = sh.col(pos);
+    col.ForeColor = ui::kBlack;
+    auto& txt = st.g_PropText[static_cast<std::size_t>(pos)];
+    if (txt.empty()) return 0;
+    int items = 0;
+    for (std::size_t at = 0;;) {
+        std::size_t bar = txt.find('|', at);
+        std::string item = txt.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+        long colour = 0;
+        if (!ItemColour(item, colour) || colour > 16777215) throw SettleFault("prop item without a colour");
+        col.ForeColor = ColourFromNumber(colour);
+        sh.add(pos, DropLast8(item));
+        ++items;
+        if (bar == std::string::npos) break;
+        at = bar + 1;
     }
-    const int most = *std::max_element(propLines.begin(), propLines.end());
-    for (int pos = 0; pos < 4; ++pos) sh.blank(pos, most - propLines[static_cast<std::size_t>(pos)]);
-    // 4. Score blocks.
-    std::vector<int> highlighted;
-    for (int h = 0; h < 4; ++h) {
-        const std::size_t b = 36 + 30 * static_cast<std::size_t>(h);
-        const int pos = sh.position(h);
-        if (U8(p, b + 3) >= 128) throw SettleFault("total out of range");
-        sh.add(pos, "面 上 分：" + std::to_string(U8(p, b)));
+    sh.blank(pos);
+    sh.propCoins[static_cast<std::size_t>(pos)] = st.g_PropCoins[static_cast<std::size_t>(pos)];
+    st.g_PropCoins[static_cast<std::size_t>(pos)] = 0;
+    txt.clear();
+    return items + 1;
+}
+
+// Every position's prop lines, the shorter columns padded so that the score blocks start level.
+void WritePropLines(Sheet& sh) {
+    std::array<int, 4> lines{};
+    for (int pos = 0; pos < 4; ++pos) lines[static_cast<std::size_t>(pos)] = WritePropItems(sh, pos);
+    const int most = *std::max_element(lines.begin(), lines.end());
+    for (int pos = 0; pos < 4; ++pos) sh.blank(pos, most - lines[static_cast<std::size_t>(pos)]);
+}
+
+// The banker's column is written again: header, banker lines and its bottom kill.
+void RewriteBankerColumn(Sheet& sh, int h, int pos, int kind) {
+    sh.col(pos).Clear();
+    sh.header(pos);
+    if (kind == B::kKeepsDeal) {
+        sh.add(pos, "本局庄家");
         sh.blank(pos);
-        sh.add(pos, "底 牌 分：" + std::to_string(U8(p, b + 1)));
+    } else if (kind == B::kStepsDown) {
+        sh.add(pos, "本局庄家");
+        sh.add(pos, " ");
+        sh.add(pos, "下庄");
         sh.blank(pos);
-        if (bottomKill) sh.blank(pos);
-        else sh.add(pos, "扣底倍数：" + std::to_string(U8(p, b + 2)));
-        sh.blank(pos);
-        sh.add(pos, "总 得 分：" + std::to_string(U8(p, b + 3) * 256 + U8(p, b + 4)));
-        sh.blank(pos);
-        if (U8(p, 252 + static_cast<std::size_t>(h)) == 1) highlighted.push_back(pos);
-        const int k = U8(p, b + 6);
-        if (k == 1 || k == 2 || k == 3 || (k == 4 && U8(p, b) == 0)) {
-            sh.col(pos).Clear();
-            sh.header(pos, stake);
-            if (k == 1) {
-                sh.add(pos, "本局庄家");
-                sh.blank(pos);
-            } else if (k == 2) {
-                sh.add(pos, "本局庄家");
-                sh.add(pos, " ");
-                sh.add(pos, "下庄");
-                sh.blank(pos);
-            }
-            if (U8(p, b + 2) == 2 && bottomKill) {
-                sh.add(pos, "庄家扣底");
-                sh.add(pos, "扣底倍数：" + std::to_string(U8(p, b + 2)));
-            } else {
-                sh.blank(pos, 2);
-            }
-            sh.blank(pos, k == 1 ? 4 : k == 2 ? 2 : 6);
-        }
-        sh.add(pos, Dashes(22));
     }
-    // 5. Penalty lines.
-    for (int h = 0; h < 4; ++h) {
-        const std::size_t b = 36 + 30 * static_cast<std::size_t>(h);
-        const int pos = sh.position(h);
-        const std::size_t q = 160 + 4 * static_cast<std::size_t>(SeatIndex(U8(p, b + 27)) & 3);
-        auto line = [&](int value, const std::string& text) {
-            if (value == 0) return;
-            sh.add(pos, text);
-            sh.blank(pos);
-        };
-        line(U8(p, b + 7), "甩牌失败：" + std::to_string(U8(p, b + 7)) + "次");
-        line(U8(p, q), "甩牌失败张数：" + std::to_string(U8(p, q)) + "张");
-        line(U8(p, q + 1), "红五被吃：" + std::to_string(U8(p, q + 1)) + "张");
-        line(U8(p, q + 2), "是否红五扣底：是");
-        line(U8(p, q + 3), "红五埋在底下：" + std::to_string(U8(p, q + 3)) + "张");
+    if (sh.byte(h, B::kMultiplier) == 2 && sh.bottomKill) {
+        sh.add(pos, "庄家扣底");
+        sh.add(pos, "扣底倍数：" + std::to_string(sh.byte(h, B::kMultiplier)));
+    } else {
+        sh.blank(pos, 2);
     }
-    // 6. Align.
+    sh.blank(pos, kind == B::kKeepsDeal ? 4 : kind == B::kStepsDown ? 2 : 6);
+}
+
+// The points of player h: face, bottom, bottom multiple and total, or the banker's lines.
+void WriteScoreBlock(Sheet& sh, int h) {
+    const int pos = sh.position(h);
+    if (sh.byte(h, B::kTotal) >= 128) throw SettleFault("total out of range");
+    sh.add(pos, "面 上 分：" + std::to_string(sh.byte(h, B::kFacePoints)));
+    sh.blank(pos);
+    sh.add(pos, "底 牌 分：" + std::to_string(sh.byte(h, B::kBottomPoints)));
+    sh.blank(pos);
+    if (sh.bottomKill) sh.blank(pos);
+    else sh.add(pos, "扣底倍数：" + std::to_string(sh.byte(h, B::kMultiplier)));
+    sh.blank(pos);
+    sh.add(pos, "总 得 分：" + std::to_string(U16BE(sh.p, sh.block(h, B::kTotal))));
+    sh.blank(pos);
+    if (U8(sh.p, F::Highlight(static_cast<std::size_t>(h))) == 1) sh.highlighted.push_back(pos);
+    const int kind = sh.byte(h, B::kDealerStatus);
+    if (kind == 1 || kind == 2 || kind == 3 || (kind == 4 && sh.byte(h, B::kFacePoints) == 0))
+        RewriteBankerColumn(sh, h, pos, kind);
+    sh.add(pos, Dashes(22));
+}
+
+// The penalties of player h that are not zero: failed throws, red fives eaten or buried.
+void WritePenaltyLines(Sheet& sh, int h) {
+    const Packet& p = sh.p;
+    const int pos = sh.position(h);
+    const std::size_t q = F::SeatNotes(static_cast<std::size_t>(SeatIndex(sh.byte(h, B::kSeat)) & 3));
+    auto line = [&](int value, const std::string& text) {
+        if (value == 0) return;
+        sh.add(pos, text);
+        sh.blank(pos);
+    };
+    line(sh.byte(h, B::kFailedThrows), "甩牌失败：" + std::to_string(sh.byte(h, B::kFailedThrows)) + "次");
+    const int failedCards = U8(p, q + SeatNotes::kFailedCards), eaten = U8(p, q + SeatNotes::kRedFivesEaten);
+    const int buried = U8(p, q + SeatNotes::kRedFivesBuried);
+    line(failedCards, "甩牌失败张数：" + std::to_string(failedCards) + "张");
+    line(eaten, "红五被吃：" + std::to_string(eaten) + "张");
+    line(U8(p, q + SeatNotes::kRedFiveInKilledBottom), "是否红五扣底：是");
+    line(buried, "红五埋在底下：" + std::to_string(buried) + "张");
+}
+
+// All four columns padded to the longest, then a rule under each.
+void AlignColumns(Sheet& sh) {
     int largest = 0;
     for (int pos = 0; pos < 4; ++pos) largest = std::max(largest, sh.col(pos).ListCount());
     for (int pos = 0; pos < 4; ++pos) {
         for (int n = largest - sh.col(pos).ListCount() + 1; n > 0; --n) sh.add(pos, " ");
         sh.add(pos, Dashes(22));
     }
-    // 7-8. Coin block, result block and the records of each player.
-    bool ownSideWon = false;
+}
+
+// The counter-bottom count, then level gained, wealth subtotal and total, by win or loss.
+void WriteCoinBlock(Sheet& sh, int pos, double amount, bool won, int level) {
+    Client& c = sh.c;
     const bool wealthActive = c.seats.g_WealthMultiplier != 0;
     const double multiple = LeadingNumber(c.round.g_WealthText);
-    const bool plainMode = U8(p, 13) != 0;
+    auto wealthLines = [&](const char* subtotal) {
+        if (multiple != 0 && wealthActive) {
+            std::fesetround(FE_TONEAREST);
+            sh.add(pos, subtotal + SheetNumber(std::nearbyint(amount / multiple)) + "金币");
+        }
+        if (wealthActive) sh.add(pos, "财富加倍 ×" + c.round.g_WealthText);
+    };
+    sh.add(pos, "反底次数：" + std::to_string(U8(sh.p, F::kCounters)));
+    if (won) {
+        sh.blank(pos);
+        sh.add(pos, "本局升" + std::to_string(level) + "级");
+        sh.blank(pos);
+        wealthLines("小计:");
+        sh.blank(pos);
+        sh.add(pos, "总分：" + SheetNumber(amount) + "金币");
+        sh.add(pos, Dashes(23));
+    } else {
+        sh.blank(pos, 3);
+        wealthLines(amount != 0 ? "小计: - " : "小计:");
+        sh.blank(pos);
+        sh.add(pos, (amount != 0 ? "总分：- " : "总分： ") + SheetNumber(amount) + "金币");
+        sh.add(pos, Dashes(24));
+    }
+}
+
+// A winner's result block and summary: the fee and prop coins count unless the table is plain.
+// Returns the final score.
+double WriteWinnerResult(Sheet& sh, int h, int pos, double amount) {
+    Client& c = sh.c;
+    auto& summary = sh.col(pos + 4);
+    sh.blank(pos);
+    if (U8(sh.p, F::kCoinCap) == 1) sh.add(pos, "金币封顶");
+    else sh.blank(pos);
+    if (U8(sh.p, F::kRoomMode) != 0) {
+        sh.add(pos, "总分：" + SheetNumber(amount) + "金币");
+        summary.AddItem("最终分：" + SheetNumber(amount) + "金币");
+        return amount;
+    }
+    const double afterFee = Amount(sh.p, sh.block(h, B::kCoinsAfterFee));
+    if (c.round.g_FeeCaptionOnly) sh.add(pos, c.round.g_FeeCaption);
+    else sh.add(pos, c.round.g_FeeCaption + std::to_string(U8(sh.p, F::kFeePercent)) + "%");
+    sh.blank(pos);
+    sh.add(pos, "总分：" + SheetNumber(afterFee) + "金币");
+    const double cig = sh.propCoins[static_cast<std::size_t>(pos)];
+    if (cig > 0) sh.add(pos, "香烟得分：" + SheetNumber(cig) + "金币");
+    const double final = afterFee + cig;
+    summary.AddItem("最终分：" + SheetNumber(final) + "金币");
+    return final;
+}
+
+// A loser's result block and summary: the amount lost.
+void WriteLoserResult(Sheet& sh, int pos, double amount) {
+    sh.blank(pos, U8(sh.p, F::kRoomMode) != 0 ? 1 : 3);
+    const char* minus = amount != 0 ? "- " : " ";
+    sh.add(pos, std::string("总分：") + minus + SheetNumber(amount) + "金币");
+    sh.col(pos + 4).AddItem(std::string("最终分：") + minus + SheetNumber(amount) + "金币");
+}
+
+// The hero board's line and total, the player's wins, losses and coins, and the level and coins
+// shown at the seat.
+void UpdatePlayerRecord(Sheet& sh, int pos, double score, int result, int level) {
+    Client& c = sh.c;
+    auto& f = c.main;
     auto& hero = HeroBoard(c);
-    for (int h = 0; h < 4; ++h) {
-        const std::size_t b = 36 + 30 * static_cast<std::size_t>(h);
-        const int pos = sh.position(h);
-        const auto ps = static_cast<std::size_t>(pos);
-        const double v = Amount(p, b + 8);
-        const int result = U8(p, b + 16);
-        const int level = U8(p, b + 17);
-        const bool won = result == 1;
-        if (level < 1 || level > 40) sh.badLevels.push_back(level);
-        auto wealthLines = [&](const char* subtotal) {
-            if (multiple != 0 && wealthActive) {
-                std::fesetround(FE_TONEAREST);
-                sh.add(pos, subtotal + SheetNumber(std::nearbyint(v / multiple)) + "金币");
-            }
-            if (wealthActive) sh.add(pos, "财富加倍 ×" + c.round.g_WealthText);
-        };
-        // Counter-bottom count, then level gained, wealth subtotal and total, by win or loss.
-        sh.add(pos, "反底次数：" + std::to_string(U8(p, 41)));
-        if (won) {
-            if (pos == 0) ownSideWon = true;
-            sh.blank(pos);
-            sh.add(pos, "本局升" + std::to_string(level) + "级");
-            sh.blank(pos);
-            wealthLines("小计:");
-            sh.blank(pos);
-            sh.add(pos, "总分：" + SheetNumber(v) + "金币");
-            sh.add(pos, Dashes(23));
-        } else {
-            sh.blank(pos, 3);
-            wealthLines(v != 0 ? "小计: - " : "小计:");
-            sh.blank(pos);
-            sh.add(pos, (v != 0 ? "总分：- " : "总分： ") + SheetNumber(v) + "金币");
-            sh.add(pos, Dashes(24));
-        }
-        // Summary column: final score after fee and prop coins; update totals and records.
-        auto& summary = sh.col(pos + 4);
-        double r = v;
-        if (won) {
-            sh.blank(pos);
-            if (U8(p, 157) == 1) sh.add(pos, "金币封顶");
-            else sh.blank(pos);
-            if (plainMode) {
-                sh.add(pos, "总分：" + SheetNumber(v) + "金币");
-                summary.AddItem("最终分：" + SheetNumber(v) + "金币");
-            } else {
-                const double v2 = Amount(p, b + 18);
-                if (c.round.g_FeeCaptionOnly) sh.add(pos, c.round.g_FeeCaption);
-                else sh.add(pos, c.round.g_FeeCaption + std::to_string(feePercent) + "%");
-                sh.blank(pos);
-                sh.add(pos, "总分：" + SheetNumber(v2) + "金币");
-                const double cig = propCoins[ps];
-                if (cig > 0) sh.add(pos, "香烟得分：" + SheetNumber(cig) + "金币");
-                r = v2 + cig;
-                summary.AddItem("最终分：" + SheetNumber(r) + "金币");
-            }
-            hero.Grade[pos].AddItem(SheetNumber(r));
-            st.g_SunScore[ps] += r;
-        } else {
-            sh.blank(pos, plainMode ? 1 : 3);
-            const char* minus = v != 0 ? "- " : " ";
-            sh.add(pos, std::string("总分：") + minus + SheetNumber(v) + "金币");
-            summary.AddItem(std::string("最终分：") + minus + SheetNumber(v) + "金币");
-            hero.Grade[pos].AddItem((v != 0 ? "-" : "") + SheetNumber(v));
-            st.g_SunScore[ps] -= v;
-        }
-        hero.sunScore[pos].Caption = SheetNumber(st.g_SunScore[ps]);
-        auto& info = c.seats.info[ps];
-        if (won) {
-            ++info.wins;
-            info.coins += r;
-        } else if (result == 0) {
-            ++info.losses;
-            info.coins -= v;
-        }
-        if (info.coins < 0) info.coins = 0;
-        if (level >= 1 && level <= 40 && f.Level.exists(pos)) {
-            f.Level[pos].Caption = LevelName(level);
-            f.Level[pos].ZOrder(0);
-        }
-        if (f.Cash.exists(pos)) f.Cash[pos].Caption = SheetNumber(info.coins) + (U8(p, 15) == 1 ? "金币" : "金条");
+    const auto ps = static_cast<std::size_t>(pos);
+    const bool won = result == B::kWon;
+    hero.Grade[pos].AddItem(won ? SheetNumber(score) : (score != 0 ? "-" : "") + SheetNumber(score));
+    c.settle.g_SunScore[ps] += won ? score : -score;
+    hero.sunScore[pos].Caption = SheetNumber(c.settle.g_SunScore[ps]);
+    auto& info = c.seats.info[ps];
+    if (won) {
+        ++info.wins;
+        info.coins += score;
+    } else if (result == B::kLost) {
+        ++info.losses;
+        info.coins -= score;
     }
-    // 9. Highlight: only a pair of positions is coloured.
-    if (highlighted.size() >= 2) {
-        for (int k = 0; k < 2; ++k) {
-            const int pos = highlighted[static_cast<std::size_t>(k)];
-            s.State[pos].ForeColor = ui::kRed;
-            s.ID[pos].ForeColor = ui::kRed;
-            s.State[pos + 4].ForeColor = ui::kRed;
-        }
+    if (info.coins < 0) info.coins = 0;
+    if (level >= 1 && level <= 40 && f.Level.exists(pos)) {
+        f.Level[pos].Caption = LevelName(level);
+        f.Level[pos].ZOrder(0);
     }
-    // 10. Hero board row.
+    if (f.Cash.exists(pos))
+        f.Cash[pos].Caption = SheetNumber(info.coins) + (U8(sh.p, F::kCoinLabel) == 1 ? "金币" : "金条");
+}
+
+// The coins of player h on the sheet and in the records. Returns whether the own seat won.
+bool SettlePlayer(Sheet& sh, int h) {
+    const int pos = sh.position(h);
+    const double amount = Amount(sh.p, sh.block(h, B::kCoins));
+    const int result = sh.byte(h, B::kResult);
+    const int level = sh.byte(h, B::kLevel);
+    const bool won = result == B::kWon;
+    if (level < 1 || level > 40) sh.badLevels.push_back(level);
+    WriteCoinBlock(sh, pos, amount, won, level);
+    double score = amount;
+    if (won) score = WriteWinnerResult(sh, h, pos, amount);
+    else WriteLoserResult(sh, pos, amount);
+    UpdatePlayerRecord(sh, pos, score, result, level);
+    return won && pos == 0;
+}
+
+// Only a pair of marked positions is coloured.
+void HighlightPair(Sheet& sh) {
+    if (sh.highlighted.size() < 2) return;
+    for (int k = 0; k < 2; ++k) {
+        const int pos = sh.highlighted[static_cast<std::size_t>(k)];
+        sh.s.State[pos].ForeColor = ui::kRed;
+        sh.s.ID[pos].ForeColor = ui::kRed;
+        sh.s.State[pos + 4].ForeColor = ui::kRed;
+    }
+}
+
+// The round's number as a new row of the hero board, right-aligned in 12 characters.
+void AddHeroRow(Client& c) {
+    auto& st = c.settle;
     ++st.juNum;
-    hero.Num.AddItem(std::string(static_cast<std::size_t>(std::max(0, 12 - static_cast<int>(std::to_string(st.juNum).size()))), ' ') +
-                     std::to_string(st.juNum));
-    // 11. The last trick goes.
-    const auto generation = c.table.g_TableGeneration;
-    if (!WaitMs(c, 1500) || generation != c.table.g_TableGeneration) return;
+    const std::string n = std::to_string(st.juNum);
+    HeroBoard(c).Num.AddItem(std::string(static_cast<std::size_t>(std::max(0, 12 - static_cast<int>(n.size()))), ' ') + n);
+}
+
+// The cards of the last trick leave the table.
+void ClearLastTrick(Client& c) {
+    auto& f = c.main;
     f.Img_fan.Visible = false;
     const std::array cardArrays{&f.cardImage0, &f.cardImage1, &f.cardImage2, &f.cardImage3};
     for (int pos = 0; pos < 4; ++pos) {
+        auto& cards = *cardArrays[static_cast<std::size_t>(pos)];
         const auto& pics = c.round.g_TablePics[static_cast<std::size_t>(pos)];
         for (int k = 0; k < 27; ++k) {
             const int img = pics[static_cast<std::size_t>(k)];
-            if (img >= 0 && img < 25 && cardArrays[static_cast<std::size_t>(pos)]->exists(img)) (*cardArrays[static_cast<std::size_t>(pos)])[img].Visible = false;
+            if (img >= 0 && img < 25 && cards.exists(img)) cards[img].Visible = false;
         }
     }
-    // 12. The bottom is revealed.
+}
+
+// The bottom's cards face up in a row in the middle of the table.
+void RevealBottom(Client& c, const Packet& p) {
+    auto& f = c.main;
+    if (!f.imgDiPai.exists(0)) return;
     const bool full = FullLayout(c);
-    if (f.imgDiPai.exists(0)) {
-        auto& d0 = f.imgDiPai[0];
-        d0.Left = full ? SX(c, 402) : SX(c, 390);
-        d0.Top = full ? SY(c, 310) : SY(c, 300);
-        const int n = std::min<int>(U8(p, 16), 8);
-        for (int j = 0; j < 8; ++j) {
-            if (!f.imgDiPai.exists(j)) continue;
-            auto& d = f.imgDiPai[j];
-            if (j > 0) {
-                d.Top = d0.Top;
-                d.Left = d0.Left + j * (full ? 0.25 : 0.18) * d0.Width;
-            }
-            if (j < n) {
-                const int face = U8(p, 20 + 2 * static_cast<std::size_t>(j));
-                const int suit = rules::BitIndex(U8(p, 21 + 2 * static_cast<std::size_t>(j)));
-                const int slot = face == 2 ? 15 : face == 15 ? 16 : face == 16 ? 17 : face;
-                const int code = 16 * suit + slot;
-                if (code >= 0 && code < static_cast<int>(c.images.cards.size()))
-                    LoadGifResource(c, c.images.cards[static_cast<std::size_t>(code)], "GIF", d);
-            }
-            d.Visible = true;
-            d.ZOrder(0);
+    auto& d0 = f.imgDiPai[0];
+    d0.Left = full ? SX(c, 402) : SX(c, 390);
+    d0.Top = full ? SY(c, 310) : SY(c, 300);
+    const int n = std::min<int>(U8(p, F::kBottomCount), F::kBottomMax);
+    for (int j = 0; j < 8; ++j) {
+        if (!f.imgDiPai.exists(j)) continue;
+        auto& d = f.imgDiPai[j];
+        if (j > 0) {
+            d.Top = d0.Top;
+            d.Left = d0.Left + j * (full ? 0.25 : 0.18) * d0.Width;
         }
+        if (j < n) {
+            const std::size_t at = F::BottomCard(static_cast<std::size_t>(j));
+            const int face = U8(p, at);  // face first, then the suit bit
+            const int suit = rules::BitIndex(U8(p, at + 1));
+            const int slot = face == 2 ? 15 : face == 15 ? 16 : face == 16 ? 17 : face;
+            const int code = 16 * suit + slot;
+            if (code >= 0 && code < static_cast<int>(c.images.cards.size()))
+                LoadGifResource(c, c.images.cards[static_cast<std::size_t>(code)], "GIF", d);
+        }
+        d.Visible = true;
+        d.ZOrder(0);
     }
-    // 13. Names and avatars.
-    if (!WaitMs(c, 1000) || generation != c.table.g_TableGeneration) return;
+}
+
+// The sheet's names and avatars; an avatar index outside 0..19 is a fault of the round end.
+void ShowNamesAndAvatars(Client& c, ScoreForm& s) {
     for (int pos = 0; pos < 4; ++pos) {
         s.ID[pos].Caption = PositionName(c, pos);
         const std::string& a = c.seats.g_NameAvatar[static_cast<std::size_t>(pos)].second;
@@ -368,12 +422,13 @@ void Settle(Sheet& sh) {
         if (idx < 0 || idx > 19) throw SettleFault("avatar index out of range");
         ShowAvatar(c, s.Tou[pos], static_cast<int>(idx));
     }
-    // 14. The sheet.
-    if (!c.login.g_HiddenMode) ShowScoreBoardCentred(c);
-    // 15. Sound of the result.
+}
+
+// The sound of the result, the messages, and the flags that close the round.
+void EndRound(Client& c, bool ownSideWon) {
+    auto& f = c.main;
     PlayEffect(c, ownSideWon ? kWin : kLose, false);
     SetEffectVolume(c, 3000);
-    // 16. Messages, and the round is over.
     f.Sysmsg[0].Clear();
     f.Sysmsg[0].AddItem("请点击【继续】按钮继续游戏！");
     f.Sysmsg[1].Clear();
@@ -384,17 +439,41 @@ void Settle(Sheet& sh) {
     // Only the pause ends here: a plug-in packet parked meanwhile stays parked until the deal sends it
     // (clearing the holds as the login result does would lose it).
     c.net.g_SettleHold = false;
-    // 17. Countdown to the next round.
-    if (!c.login.g_Spectator) {
-        c.table.g_ButtonPressed[2] = false;
-        StartCountdown(c, Countdown::Ready, c.login.g_HiddenMode ? 1 : 12);
-        PlaceClock(c, 0);  // the own ready countdown stands at the own seat
-        f.Time_Img.ZOrder(0);
-        f.Number.ZOrder(0);
-    }
-    // 18. The record of the round.
-    WriteJuInfo(c, st.juNum);
-    // 19. The plug-in's side of the round end.
+}
+
+// A player at the table gets the countdown to the next round at the own seat.
+void StartReadyCountdown(Client& c) {
+    if (c.login.g_Spectator) return;
+    c.table.g_ButtonPressed[2] = false;
+    StartCountdown(c, Countdown::Ready, c.login.g_HiddenMode ? 1 : 12);
+    PlaceClock(c, 0);
+    c.main.Time_Img.ZOrder(0);
+    c.main.Number.ZOrder(0);
+}
+
+// The whole round end: the sheet is written at once; after a pause the last trick goes and the
+// bottom shows, after another the sheet appears, then the round closes. A table that ends during
+// a pause is not touched afterwards.
+void Settle(Sheet& sh) {
+    Client& c = sh.c;
+    PrepareSheet(sh);
+    WritePropLines(sh);
+    for (int h = 0; h < 4; ++h) WriteScoreBlock(sh, h);
+    for (int h = 0; h < 4; ++h) WritePenaltyLines(sh, h);
+    AlignColumns(sh);
+    bool ownSideWon = false;
+    for (int h = 0; h < 4; ++h) ownSideWon = SettlePlayer(sh, h) || ownSideWon;
+    HighlightPair(sh);
+    AddHeroRow(c);
+    if (!WaitMs(c, 1500)) return;
+    ClearLastTrick(c);
+    RevealBottom(c, sh.p);
+    if (!WaitMs(c, 1000)) return;
+    ShowNamesAndAvatars(c, sh.s);
+    if (!c.login.g_HiddenMode) ShowScoreBoardCentred(c);
+    EndRound(c, ownSideWon);
+    StartReadyCountdown(c);
+    WriteJuInfo(c, c.settle.juNum);
     PluginFinishEndDisplay(c);
 }
 
@@ -425,10 +504,8 @@ std::string SheetNumber(double v) {
 }
 
 void HandleSettlement(Client& c, const Packet& p) {
-    auto& net = c.net;
-    // 1. The settlement pause.
-    if (!net.g_SettleHold) ArmSettleHold(c);
-    // 2. The turn countdown stops; the sheet starts empty.
+    // The settlement pause; the turn countdown stops; the sheet starts empty.
+    if (!c.net.g_SettleHold) ArmSettleHold(c);
     StopCountdowns(c);
     auto& s = ScoreBoard(c);
     for (int i = 0; i < 8; ++i) s.State[i].Clear();
@@ -450,7 +527,7 @@ void HandleSettlement(Client& c, const Packet& p) {
 
 void SuanFen(Client& c, const Packet& p) {
     c.settle.g_SettlePending = false;
-    Sheet sh{c, p, ScoreBoard(c), {}};
+    Sheet sh{c, p, ScoreBoard(c), {}, 0, false, {}, {}};
     try {
         Settle(sh);
     } catch (const SettleFault& e) {

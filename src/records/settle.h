@@ -1,4 +1,4 @@
-// Round settlement (command 9): the score sheet, coins and levels, the hero board, the revealed
+// Round settlement (cmd::RoundEnd): the score sheet, coins and levels, the hero board, the revealed
 // bottom, the sound of the result, the record of the round and the countdown to the next round.
 #pragma once
 #include <string>

@@ -106,88 +106,89 @@ private:
         w.key("z").value(z);
         text("tooltip", c.ToolTipText);
         switch (c.type()) {
-            case ui::ControlType::Image: {
-                auto& i = static_cast<const ui::Image&>(c);
-                picture("picture", i.picture);
-                w.key("stretch").value(i.Stretch);
-                break;
-            }
-            case ui::ControlType::Label: {
-                auto& l = static_cast<const ui::Label&>(c);
-                text("caption", l.Caption);
-                w.key("fore").value(HexColour(l.ForeColor));
-                w.key("back").value(HexColour(l.BackColor));
-                w.key("backTransparent").value(l.BackTransparent);
-                w.key("fontSize").value(l.FontSize);
-                w.key("bold").value(l.FontBold);
-                text("fontName", l.FontName);
-                w.key("align").value(AlignmentName(l.alignment));
-                w.key("wordWrap").value(l.WordWrap);
-                break;
-            }
-            case ui::ControlType::ListBox: {
-                auto& l = static_cast<const ui::ListBox&>(c);
-                w.key("items").beginArray();
-                for (const std::string& item : l.items) w.value(Redacted(item, secrets_));
-                w.endArray();
-                w.key("listIndex").value(l.ListIndex);
-                w.key("topIndex").value(l.TopIndex);
-                w.key("fore").value(HexColour(l.ForeColor));
-                w.key("back").value(HexColour(l.BackColor));
-                w.key("fontSize").value(l.FontSize);
-                break;
-            }
-            case ui::ControlType::TextBox: {
-                auto& t = static_cast<const ui::TextBox&>(c);
-                text("text", t.Text);
-                w.key("selStart").value(t.SelStart);
-                w.key("maxLength").value(t.MaxLength);
-                w.key("locked").value(t.Locked);
-                w.key("fore").value(HexColour(t.ForeColor));
-                w.key("back").value(HexColour(t.BackColor));
-                w.key("fontSize").value(t.FontSize);
-                break;
-            }
-            case ui::ControlType::PictureBox: {
-                auto& p = static_cast<const ui::PictureBox&>(c);
-                picture("picture", p.picture);
-                w.key("scalePixels").value(p.ScalePixels);
-                w.key("back").value(HexColour(p.BackColor));
-                w.key("painted").beginArray();
-                for (const auto& painted : p.painted) {
-                    w.beginObject();
-                    picture("picture", painted.picture);
-                    w.key("x").value(painted.x);
-                    w.key("y").value(painted.y);
-                    w.key("w").value(painted.w);
-                    w.key("h").value(painted.h);
-                    w.endObject();
-                }
-                w.endArray();
-                break;
-            }
-            case ui::ControlType::AniGif: {
-                auto& v = static_cast<const ui::AniGif&>(c);
-                w.key("gif").value(v.resourceId);
-                w.key("frame").value(v.CurrentFrame());
-                w.key("frames").value(v.FrameCount());
-                w.key("action").value(v.Action());
-                w.key("loops").value(v.loops());
-                w.key("loopsRemaining").value(v.LoopsRemaining());
-                w.key("stretch").value(v.Stretch());
-                w.key("mirrored").value(v.Mirrored());
-                w.key("canvasWidth").value(v.CanvasWidth());
-                w.key("canvasHeight").value(v.CanvasHeight());
-                break;
-            }
-            case ui::ControlType::WebBrowser: {
-                auto& v = static_cast<const ui::WebBrowser&>(c);
-                text("url", v.LocationURL());
-                w.key("state").value(ui::StateName(v.state()));
-                break;
-            }
+            case ui::ControlType::Image: image(static_cast<const ui::Image&>(c)); break;
+            case ui::ControlType::Label: label(static_cast<const ui::Label&>(c)); break;
+            case ui::ControlType::ListBox: list(static_cast<const ui::ListBox&>(c)); break;
+            case ui::ControlType::TextBox: textBox(static_cast<const ui::TextBox&>(c)); break;
+            case ui::ControlType::PictureBox: pictureBox(static_cast<const ui::PictureBox&>(c)); break;
+            case ui::ControlType::AniGif: aniGif(static_cast<const ui::AniGif&>(c)); break;
+            case ui::ControlType::WebBrowser: web(static_cast<const ui::WebBrowser&>(c)); break;
         }
         w.endObject();
+    }
+
+    // The properties of each kind of control, after the common ones.
+    void image(const ui::Image& i) {
+        picture("picture", i.picture);
+        w.key("stretch").value(i.Stretch);
+    }
+
+    void label(const ui::Label& l) {
+        text("caption", l.Caption);
+        w.key("fore").value(HexColour(l.ForeColor));
+        w.key("back").value(HexColour(l.BackColor));
+        w.key("backTransparent").value(l.BackTransparent);
+        w.key("fontSize").value(l.FontSize);
+        w.key("bold").value(l.FontBold);
+        text("fontName", l.FontName);
+        w.key("align").value(AlignmentName(l.alignment));
+        w.key("wordWrap").value(l.WordWrap);
+    }
+
+    void list(const ui::ListBox& l) {
+        w.key("items").beginArray();
+        for (const std::string& item : l.items) w.value(Redacted(item, secrets_));
+        w.endArray();
+        w.key("listIndex").value(l.ListIndex);
+        w.key("topIndex").value(l.TopIndex);
+        w.key("fore").value(HexColour(l.ForeColor));
+        w.key("back").value(HexColour(l.BackColor));
+        w.key("fontSize").value(l.FontSize);
+    }
+
+    void textBox(const ui::TextBox& t) {
+        text("text", t.Text);
+        w.key("selStart").value(t.SelStart);
+        w.key("maxLength").value(t.MaxLength);
+        w.key("locked").value(t.Locked);
+        w.key("fore").value(HexColour(t.ForeColor));
+        w.key("back").value(HexColour(t.BackColor));
+        w.key("fontSize").value(t.FontSize);
+    }
+
+    void pictureBox(const ui::PictureBox& p) {
+        picture("picture", p.picture);
+        w.key("scalePixels").value(p.ScalePixels);
+        w.key("back").value(HexColour(p.BackColor));
+        w.key("painted").beginArray();
+        for (const auto& painted : p.painted) {
+            w.beginObject();
+            picture("picture", painted.picture);
+            w.key("x").value(painted.x);
+            w.key("y").value(painted.y);
+            w.key("w").value(painted.w);
+            w.key("h").value(painted.h);
+            w.endObject();
+        }
+        w.endArray();
+    }
+
+    void aniGif(const ui::AniGif& v) {
+        w.key("gif").value(v.resourceId);
+        w.key("frame").value(v.CurrentFrame());
+        w.key("frames").value(v.FrameCount());
+        w.key("action").value(v.Action());
+        w.key("loops").value(v.loops());
+        w.key("loopsRemaining").value(v.LoopsRemaining());
+        w.key("stretch").value(v.Stretch());
+        w.key("mirrored").value(v.Mirrored());
+        w.key("canvasWidth").value(v.CanvasWidth());
+        w.key("canvasHeight").value(v.CanvasHeight());
+    }
+
+    void web(const ui::WebBrowser& v) {
+        text("url", v.LocationURL());
+        w.key("state").value(ui::StateName(v.state()));
     }
 
     const std::vector<std::string>& secrets_;
@@ -232,25 +233,21 @@ T& AddControl(DumpedForm& f, std::map<std::string, ui::ControlArray<T>>& arrays,
     return f.addArrayElement(arr, name, index, container);
 }
 
-void ReadControl(DumpedForm& f, const json::Value& o) {
-    if (!o.isObject()) throw json::ParseError("dump: a control is not an object");
-    std::string name = o.string("name");
-    int index = o.has("index") ? IntOf(o, "index", -1) : -1;
-    ui::Control* container = nullptr;
-    if (const json::Value* ref = o.find("container"); ref && ref->isObject()) {
-        int ci = ref->has("index") ? IntOf(*ref, "index", -1) : -1;
-        container = f.find(ref->string("name"), ci);
-        // A container must come before its children and be a picture box; otherwise place on the form.
-        if (container && container->type() != ui::ControlType::PictureBox) container = nullptr;
-    }
-    std::string type = o.string("type");
-    ui::Control* c;
-    if (type == "image") {
+// The properties of each kind of control, read into a new control of the form.
+struct ControlReader {
+    DumpedForm& f;
+    const json::Value& o;
+    const std::string& name;
+    int index;
+    ui::Control* container;
+
+    ui::Control* image() {
         auto& i = AddControl(f, f.images, name, index, container);
         i.picture = ParsePicture(o, "picture");
         i.Stretch = o.boolean("stretch");
-        c = &i;
-    } else if (type == "label") {
+        return &i;
+    }
+    ui::Control* label() {
         auto& l = AddControl(f, f.labels, name, index, container);
         l.Caption = o.string("caption");
         l.ForeColor = ParseColour(o, "fore", ui::kBlack);
@@ -263,8 +260,9 @@ void ReadControl(DumpedForm& f, const json::Value& o) {
         l.alignment = align == "right" ? ui::Alignment::Right
                       : align == "center" ? ui::Alignment::Center : ui::Alignment::Left;
         l.WordWrap = o.boolean("wordWrap");
-        c = &l;
-    } else if (type == "list") {
+        return &l;
+    }
+    ui::Control* list() {
         auto& l = AddControl(f, f.lists, name, index, container);
         if (const json::Value* items = o.find("items"); items && items->isArray())
             for (const json::Value& item : items->arr)
@@ -274,8 +272,9 @@ void ReadControl(DumpedForm& f, const json::Value& o) {
         l.ForeColor = ParseColour(o, "fore", ui::kBlack);
         l.BackColor = ParseColour(o, "back", ui::kWhite);
         l.FontSize = o.number("fontSize", 9);
-        c = &l;
-    } else if (type == "text") {
+        return &l;
+    }
+    ui::Control* textBox() {
         auto& t = AddControl(f, f.texts, name, index, container);
         t.Text = o.string("text");
         t.SelStart = IntOf(o, "selStart", 0);
@@ -284,8 +283,9 @@ void ReadControl(DumpedForm& f, const json::Value& o) {
         t.ForeColor = ParseColour(o, "fore", ui::kBlack);
         t.BackColor = ParseColour(o, "back", ui::kWhite);
         t.FontSize = o.number("fontSize", 9);
-        c = &t;
-    } else if (type == "picture") {
+        return &t;
+    }
+    ui::Control* pictureBox() {
         auto& p = AddControl(f, f.pictures, name, index, container);
         p.picture = ParsePicture(o, "picture");
         p.ScalePixels = o.boolean("scalePixels", true);
@@ -295,21 +295,52 @@ void ReadControl(DumpedForm& f, const json::Value& o) {
                 if (pp.isObject())
                     p.painted.push_back({ParsePicture(pp, "picture"), pp.number("x"), pp.number("y"),
                                          pp.number("w"), pp.number("h")});
-        c = &p;
-    } else if (type == "anigif") {
+        return &p;
+    }
+    ui::Control* aniGif() {
         auto& v = AddControl(f, f.anigifs, name, index, container);
         v.Stretch(IntOf(o, "stretch", 1));
         v.Mirrored(IntOf(o, "mirrored", 0));
         v.resourceId = IntOf(o, "gif", 0);
         f.anigifFrames[&v] = IntOf(o, "frame", 0);
-        c = &v;
-    } else if (type == "web") {
+        return &v;
+    }
+    ui::Control* web() {
         auto& v = AddControl(f, f.webs, name, index, container);
         v.Restore(o.string("url"), ui::StateFromName(o.string("state")));
-        c = &v;
-    } else {
-        return;  // a control type this build does not know
+        return &v;
     }
+    // A control of the named type, or nullptr for a type this build does not know.
+    ui::Control* read(const std::string& type) {
+        if (type == "image") return image();
+        if (type == "label") return label();
+        if (type == "list") return list();
+        if (type == "text") return textBox();
+        if (type == "picture") return pictureBox();
+        if (type == "anigif") return aniGif();
+        if (type == "web") return web();
+        return nullptr;
+    }
+};
+
+// The container a control names: it must come before its children and be a picture box;
+// otherwise the control is placed on the form.
+ui::Control* ContainerOf(DumpedForm& f, const json::Value& o) {
+    const json::Value* ref = o.find("container");
+    if (!ref || !ref->isObject()) return nullptr;
+    int ci = ref->has("index") ? IntOf(*ref, "index", -1) : -1;
+    ui::Control* container = f.find(ref->string("name"), ci);
+    if (container && container->type() != ui::ControlType::PictureBox) return nullptr;
+    return container;
+}
+
+void ReadControl(DumpedForm& f, const json::Value& o) {
+    if (!o.isObject()) throw json::ParseError("dump: a control is not an object");
+    const std::string name = o.string("name");
+    const int index = o.has("index") ? IntOf(o, "index", -1) : -1;
+    ControlReader reader{f, o, name, index, ContainerOf(f, o)};
+    ui::Control* c = reader.read(o.string("type"));
+    if (!c) return;
     c->Left = o.number("left");
     c->Top = o.number("top");
     c->Width = o.number("width");

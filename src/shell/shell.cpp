@@ -11,7 +11,7 @@
 namespace zorvan {
 namespace {
 
-constexpr int kTwips = 15;
+constexpr int kTwips = ui::kTwipsPerPixel;
 constexpr int kNormal = 1, kHighlighted = 2, kPressed = 3;
 
 // Gives an image a named picture at the picture's own size (twips on the form).
@@ -171,7 +171,7 @@ void Draggable(ui::Form& f) {
 }
 
 void AddCloseLabel(ui::Form& f, ui::Label& label, std::function<void()> close) {
-    constexpr int kTw = 15;  // twips a pixel
+    constexpr int kTw = kTwips;
     f.add(label, "Label1");
     label.Caption = "关闭";
     label.ForeColor = {255, 232, 150};

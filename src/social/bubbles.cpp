@@ -8,7 +8,7 @@
 namespace zorvan {
 namespace {
 
-constexpr int kTw = 15;
+constexpr int kTw = ui::kTwipsPerPixel;
 
 int ScaledX(const Client& c, double twips) { return static_cast<int>(twips * c.layout.g_ScaleX); }
 int ScaledY(const Client& c, double twips) { return static_cast<int>(twips * c.layout.g_ScaleY); }

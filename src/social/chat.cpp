@@ -7,6 +7,7 @@
 #include "media/effects.h"
 #include "media/sound.h"
 #include "props/plugin.h"
+#include "protocol/table.h"
 #include "social/bubbles.h"
 #include "social/memory.h"
 #include "social/phrases.h"
@@ -65,6 +66,12 @@ void AllowChat(Client& c) { c.chat.g_ChatAllowed = true; }
 
 std::string ReplyPrefix(const Client& c) { return c.chat.g_ReplyPrefix; }
 
+Packet ChatPacket(const Client& c) {
+    Packet p = MakePacket(cmd::Chat);
+    Put8(p, kSeatByte, static_cast<std::uint8_t>(OwnSeatBit(c)));
+    return p;
+}
+
 std::string ComposeChatMessage(Client& c, Packet& p, const std::string& text) {
     const std::string own = PositionName(c, 0);
     const std::string prefix = c.chat.g_ReplyPrefix;
@@ -72,7 +79,7 @@ std::string ComposeChatMessage(Client& c, Packet& p, const std::string& text) {
     ForgetReplyPrefix(c);
     if (StartsWith(text, prefix)) {
         std::string message = AfterChars(text, text::CharCount(prefix));
-        p[11] = static_cast<std::uint8_t>(seat);
+        Put8(p, ChatFields::kAddressee, static_cast<std::uint8_t>(seat));
         // Without a known seat the line names both players itself and goes to everybody.
         if (seat == 0) message = own + AfterChars(prefix, 1) + message;
         return message;
@@ -95,8 +102,7 @@ void SendChatWithEnter(Client& c) {
     }
     c.chat.g_ChatAllowed = false;
     if (c.main.TimerChat) c.main.TimerChat->setEnabled(true);
-    Packet p = MakePacket(19);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
+    Packet p = ChatPacket(c);
     std::string text = chat.Text;
     if (text.empty() || (!c.chat.g_ReplyPrefix.empty() && Trim(text) == c.chat.g_ReplyPrefix)) return;
     c.net.g_ChatText = ComposeChatMessage(c, p, text);
@@ -285,28 +291,30 @@ void AddSystemChatLine(Client& c, const std::string& text) {
 }
 
 void HandleChat(Client& c, const Packet& p) {
-    const std::string text = text::ReadCodePage(p, 16, 200);
-    const int senderBit = p[6] & 15;
+    const std::string text = text::ReadCodePage(p, ChatFields::kText, ChatFields::kTextMax);
+    const int senderBit = U8(p, ChatFields::kSender) & 15;
+    const int list = U8(p, ChatFields::kPhraseList), number = U8(p, ChatFields::kPhrase);
+    const int addressee = U8(p, ChatFields::kAddressee);
     if (senderBit == 0) {
         AddSystemChatLine(c, text);
         return;
     }
     const int pos = ScreenPosition(c, senderBit);
-    if (p[9] == 1 || p[9] == 2) {
+    if (list == 1 || list == 2) {
         std::string phrase;
-        if (LookUpPhrase(c, p[9], p[15], phrase) && c.main.windowState != ui::WindowState::Minimised) {
+        if (LookUpPhrase(c, list, number, phrase) && c.main.windowState != ui::WindowState::Minimised) {
             MakeSpeakBox(c, pos);
             showMe(c, pos, phrase, 210, 8, 4, 2000);
             c.main.Chat.SetFocus();
             if (PromptOn(c)) {
                 const auto& u = c.seats.info[static_cast<std::size_t>(pos)];
-                PlayVoice(c, VoiceClipPath(u.voiceCode, u.sex, p[9], p[15]), pos, 0);
+                PlayVoice(c, VoiceClipPath(u.voiceCode, u.sex, list, number), pos, 0);
             }
         }
     }
     std::string line;
-    if (p[11] != 0) {
-        const int target = ScreenPosition(c, p[11] & 15);
+    if (addressee != 0) {
+        const int target = ScreenPosition(c, addressee & 15);
         line = PositionName(c, pos) + "对" + PositionName(c, target) + "说道： " + text;
         if (pos == 0 || target == 0) OwnNameToYou(c, line);
     } else {

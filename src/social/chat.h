@@ -1,4 +1,4 @@
-// Chat lines (command 19): typing and sending with the pace of TimerChat, the reply prefix of an
+// Chat lines (cmd::Chat): typing and sending with the pace of TimerChat, the reply prefix of an
 // avatar click, receiving (ShowChat) with the word filter, the history and the two-line ticker.
 #pragma once
 #include <string>
@@ -20,6 +20,8 @@ std::string ReplyPrefix(const Client& c);
 // The line a typed chat text becomes: own name + "说道： " + text; a text that starts with the reply
 // prefix goes to the addressee instead (byte 11 of the packet = the addressee's seat; the message is
 // the text after the prefix). Forgets the reply prefix.
+// An empty chat packet from the own seat.
+Packet ChatPacket(const Client& c);
 std::string ComposeChatMessage(Client& c, Packet& p, const std::string& text);
 // Enter in Chat: the spectator rule, the pace of TimerChat, then the same as the send button.
 void SendChatWithEnter(Client& c);

@@ -7,7 +7,7 @@
 namespace zorvan {
 namespace {
 
-constexpr int kTw = 15;  // twips a pixel
+constexpr int kTw = ui::kTwipsPerPixel;
 constexpr int kAlt = 18, kKeyC = 67, kAltMask = 4;
 
 void BuildTalk(Client& c) {

@@ -11,6 +11,7 @@
 #include "media/sound.h"
 #include "records/ini.h"
 #include "shell/shell.h"
+#include "protocol/table.h"
 #include "social/chat.h"
 #include "social/memory.h"
 #include "table/buttons.h"
@@ -19,7 +20,7 @@
 namespace zorvan {
 namespace {
 
-constexpr int kTw = 15;
+constexpr int kTw = ui::kTwipsPerPixel;
 constexpr int kMaxNum = 200;
 
 // "num" of a section: a decimal number, rounded and kept within 1..200; 0 when it is no number.
@@ -128,11 +129,10 @@ void OpenPhraseWindow(Client& c, int list) {
 void SendPhrase(Client& c, int list) {
     auto& h = PhraseWindow(c);
     ui::ListBox& box = list == 1 ? h.List1 : h.List2;
-    Packet p = MakePacket(19);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
+    Packet p = ChatPacket(c);
     if (box.ListCount() == 0 || box.ListIndex < 0 || box.ListIndex >= box.ListCount()) return;
-    p[9] = static_cast<std::uint8_t>(list);
-    p[15] = static_cast<std::uint8_t>(box.ListIndex + 1);
+    Put8(p, ChatFields::kPhraseList, static_cast<std::uint8_t>(list));
+    Put8(p, ChatFields::kPhrase, static_cast<std::uint8_t>(box.ListIndex + 1));
     const std::string phrase = box.items[static_cast<std::size_t>(box.ListIndex)];
     const std::string prefix = ReplyPrefix(c);
     // A reply prefix in the chat box addresses the phrase; the box's own text is not sent.

@@ -41,7 +41,7 @@ struct PropsState {
     // Settlement with the plug-in: 0 none, 1 pending, 2 done; a shutdown asked for meanwhile.
     int settleState = 0;
     bool exitAfterSettle = false;
-    bool scoreInfoReady = false;        // command 46 announced the score information
+    bool scoreInfoReady = false;        // cmd::PropScoreInfo announced the score information
     bool scoreInfoIn = false;           // GetScoreInfo reported 1: the box game or the sheet follows
     std::int64_t settleSinceMs = 0;     // the round end that started the pending settlement
     BoxData box;

@@ -31,7 +31,7 @@ struct TableState {
     bool g_TimeoutMark = false;
     // The player hid the table during play: countdowns the round starts are then 1 second.
     bool g_Away = false;
-    // The server closed the table (set by command 22, cleared when a player sits down).
+    // The server closed the table (set by cmd::TableClosed, cleared when a player sits down).
     bool g_TableClosed = false;
     // The screen width in pixels, taken when the table is laid out (the hand is centred on it).
     int g_ScreenWidth = 1024;
@@ -50,7 +50,7 @@ struct PlayerRecord {
     std::int16_t anchorY = 0;   // top of the cards this position plays
 };
 
-// A player's information from command 20.
+// A player's information from cmd::PlayerInfo.
 struct UserInfo {
     std::string nickname, avatar, location, level, account, title, voiceGroup, voiceCode;
     bool male = false;

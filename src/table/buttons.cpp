@@ -137,8 +137,7 @@ void ClickMainButton(Client& c, int button) {
 
 void ClickSendChat(Client& c) {
     // As Enter in the chat box, but neither the sending pace nor the spectator rule applies.
-    Packet p = MakePacket(19);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
+    Packet p = ChatPacket(c);
     std::string text = c.main.Chat.Text;
     c.main.Chat.Text.clear();
     c.main.Chat.SelStart = 0;

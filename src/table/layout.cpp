@@ -15,6 +15,8 @@
 namespace zorvan {
 namespace {
 
+constexpr int kTw = ui::kTwipsPerPixel;
+
 void Place(Client& c, ui::Control& ctl, double left, double top, double width, double height) {
     ctl.Move(SX(c, left), SY(c, top), SX(c, width), SY(c, height));
 }
@@ -28,15 +30,15 @@ void BuildMingXi(Client& c) {
     auto& m = *c.round.frmMingXi;
     m.Caption = "本局明细";
     m.picture = ui::Picture::Named("frmMingXi");
-    m.Width = 240 * 15;
-    m.Height = 230 * 15;
+    m.Width = 240 * kTw;
+    m.Height = 230 * kTw;
     for (int i = 0; i < 7; ++i) {
         auto& l = m.addArrayElement(m.lbMingXi, "lbMingXi", i);
         // Each value on its row of the picture, beside the row's title, in the title's size.
-        l.Move(100 * 15, (45 + 27 * i) * 15, 126 * 15, 20 * 15);
+        l.Move(100 * kTw, (45 + 27 * i) * kTw, 126 * kTw, 20 * kTw);
         l.FontSize = 11;
     }
-    m.lbMingXi[6].Move(20 * 15, (45 + 27 * 6) * 15, 210 * 15, 20 * 15);
+    m.lbMingXi[6].Move(20 * kTw, (45 + 27 * 6) * kTw, 210 * kTw, 20 * kTw);
     m.lbMingXi[6].Visible = false;
     const char* start[] = {"2", "2", "0", "0"};
     for (int i = 0; i < 4; ++i) m.lbMingXi[i].Caption = start[i];
@@ -46,12 +48,12 @@ void BuildTishi(Client& c) {
     auto& t = *c.round.frmTishi;
     t.Caption = "提示";
     t.picture = ui::Picture::Named("frmTishi");
-    t.Width = 320 * 15;
-    t.Height = 96 * 15;
+    t.Width = 320 * kTw;
+    t.Height = 96 * kTw;
     for (int i = 0; i < 2; ++i) {
         auto& l = t.addArrayElement(t.lbTishi, "lbTishi", i);
         // Both lines under the title bar of the window's picture.
-        l.Move(12 * 15, (34 + 26 * i) * 15, 296 * 15, 22 * 15);
+        l.Move(12 * kTw, (34 + 26 * i) * kTw, 296 * kTw, 22 * kTw);
         l.alignment = ui::Alignment::Center;
         l.FontSize = 10.5;
         l.events.Click = [&t](ui::Control&) { t.Hide(); };
@@ -59,10 +61,9 @@ void BuildTishi(Client& c) {
     t.events.MouseDown = [&t](const ui::MouseEvent&) { t.Hide(); };
 }
 
-}  // namespace
-
-void BuildTableControls(Client& c) {
-    MainForm& f = c.main;
+// The seats' controls (avatars, ready marks, names, coins, levels), the rule marks, the wealth
+// multiple and the random-seat display, on the table picture.
+void RegisterSeatControls(MainForm& f) {
     ui::Control* pic = &f.Pic1;
     f.addArrayElement(f.Tou, "Tou", 0, pic);
     f.addArrayElement(f.OK, "OK", 0, pic).Visible = false;
@@ -82,6 +83,12 @@ void BuildTableControls(Client& c) {
     f.ImgShuffle.Visible = false;
     f.add(f.LblShuffle, "LblShuffle", pic);
     f.LblShuffle.Visible = false;
+}
+
+// The round's control arrays (cards, bottom, call options, play buttons, bubbles, score marks),
+// the first element of each, hidden.
+void RegisterRoundControls(MainForm& f) {
+    ui::Control* pic = &f.Pic1;
     f.addArrayElement(f.cardImage0, "cardImage0", 0, pic).Visible = false;
     f.addArrayElement(f.cardImage1, "cardImage1", 0, pic).Visible = false;
     f.addArrayElement(f.cardImage2, "cardImage2", 0, pic).Visible = false;
@@ -98,6 +105,12 @@ void BuildTableControls(Client& c) {
     f.add(f.lblDeFen, "lblDeFen", pic);
     for (int i = 0; i < 3; ++i) f.addArrayElement(f.shanImage, "shanImage", i, pic).Visible = false;
     for (int i = 0; i < 2; ++i) f.addArrayElement(f.imgXianShiDiPai, "imgXianShiDiPai", i, pic).Visible = false;
+}
+
+// The single images of the table: the room plate, the fans, the markers and the buttons of the
+// call and the bury; those with a picture of their own name get it.
+void RegisterTableImages(MainForm& f) {
+    ui::Control* pic = &f.Pic1;
     struct Single { ui::Image* img; const char* name; bool named; bool visible; };
     for (auto [img, name, named, visible] : {
              Single{&f.imgLocation, "imgLocation", true, true}, Single{&f.imgword1, "imgword1", false, true},
@@ -114,6 +127,15 @@ void BuildTableControls(Client& c) {
     f.add(f.Picture1, "Picture1", pic);
     f.Picture1.Visible = false;
     f.Picture1.picture = {};
+}
+
+}  // namespace
+
+void BuildTableControls(Client& c) {
+    MainForm& f = c.main;
+    RegisterSeatControls(f);
+    RegisterRoundControls(f);
+    RegisterTableImages(f);
     if (!f.tmrJiePai) {
         f.tmrJiePai = c.os.loop.makeTimer(Guarded(c, [&c] { OnDealTimer(c); }));
         f.tmrJiePai->setInterval(350);
@@ -129,11 +151,12 @@ void BuildTableControls(Client& c) {
     c.forms.push_back(c.round.frmTishi.get());
 }
 
-void CreateTableControls(Client& c) {
+namespace {
+
+// Avatars, names, coins, levels and ready marks by position, loaded and placed.
+void LoadSeatControls(Client& c) {
     MainForm& f = c.main;
-    bool full = FullLayout(c);
-    c.table.g_ScreenWidth = c.os.screen.widthPx();
-    // Avatars, names, coins, levels and ready marks by position.
+    const bool full = FullLayout(c);
     LoadArray(f.Tou, 3);
     LoadArray(f.OK, 3);
     LoadArray(f.Nid, 3);
@@ -160,8 +183,11 @@ void CreateTableControls(Client& c) {
         Place(c, f.OK[p], okPlace[p][0], okPlace[p][1], 60, 40);
         f.OK[p].Visible = false;
     }
-    CreateMainButtons(c);
-    // Bottom cards, hands, call options, play buttons.
+}
+
+// Bottom cards, hands, call options, play buttons and score marks, loaded and placed.
+void LoadRoundControls(Client& c) {
+    MainForm& f = c.main;
     LoadArray(f.imgDiPai, 7);
     for (int i = 0; i < 8; ++i) {
         Place(c, f.imgDiPai[i], 402, 310, 90, 120);
@@ -189,6 +215,15 @@ void CreateTableControls(Client& c) {
         SetGif(c, f.Operation[i], c.images.operations[static_cast<std::size_t>(2 * i)]);
     }
     LoadArray(f.imgDeFen, 23);
+}
+
+}  // namespace
+
+void CreateTableControls(Client& c) {
+    c.table.g_ScreenWidth = c.os.screen.widthPx();
+    LoadSeatControls(c);
+    CreateMainButtons(c);
+    LoadRoundControls(c);
 }
 
 void CreateTableControls2(Client& c) {

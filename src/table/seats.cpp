@@ -14,6 +14,7 @@
 #include "core/timers.h"
 #include "core/trace.h"
 #include "props/plugin.h"
+#include "protocol/table.h"
 #include "props/roster.h"
 #include "records/boards.h"
 #include "records/settle.h"
@@ -25,6 +26,8 @@
 
 namespace zorvan {
 namespace {
+
+using Info = PlayerInfoFields;
 
 // A 64-bit amount: eight bytes as an unsigned little-endian integer, converted to floating point.
 double ReadAmount(const Packet& p, std::size_t off) {
@@ -72,26 +75,26 @@ void ClearPositionControls(Client& c, int pos) {
 }
 
 void ReadUserInfo(UserInfo& u, const Packet& p) {
-    u.nickname = text::ReadCodePage(p, 16, 32);
-    u.avatar = text::ReadBytewise(p, 48, 16);
+    u.nickname = text::ReadCodePage(p, Info::kNickname, Info::kNicknameMax);
+    u.avatar = text::ReadBytewise(p, Info::kAvatar, Info::kAvatarMax);
     if (u.avatar.empty()) u.avatar = "m1";
-    u.sex = U8(p, 64);
+    u.sex = U8(p, Info::kSex);
     u.male = u.sex != 0;
-    u.location = text::ReadCodePage(p, 72, 8);
-    u.score = ReadAmount(p, 80);
-    u.credit = ReadAmount(p, 88);
-    u.coins = ReadAmount(p, 96);
-    u.reserved1 = ReadAmount(p, 104);
-    u.level = text::ReadCodePage(p, 112, 16);
-    for (int i = 0; i < 3; ++i) u.reserved2[static_cast<std::size_t>(i)] = ReadAmount(p, 128 + 8 * static_cast<std::size_t>(i));
-    u.logins = I32LE(p, 152);
-    u.drops = I32LE(p, 156);
-    u.wins = I32LE(p, 160);
-    u.losses = I32LE(p, 164);
-    u.account = text::RawField(p, 168, 16);
-    u.title = text::ReadCodePage(p, 184, 24);
-    u.voiceGroup = text::ReadBytewise(p, 210, 8);
-    u.voiceCode = text::ReadBytewise(p, 218, 8);
+    u.location = text::ReadCodePage(p, Info::kLocation, Info::kLocationMax);
+    u.score = ReadAmount(p, Info::kScore);
+    u.credit = ReadAmount(p, Info::kCredit);
+    u.coins = ReadAmount(p, Info::kCoins);
+    u.reserved1 = ReadAmount(p, Info::kSpare);
+    u.level = text::ReadCodePage(p, Info::kLevel, Info::kLevelMax);
+    for (int i = 0; i < 3; ++i) u.reserved2[static_cast<std::size_t>(i)] = ReadAmount(p, Info::kSpareAmounts + 8 * static_cast<std::size_t>(i));
+    u.logins = I32LE(p, Info::kLogins);
+    u.drops = I32LE(p, Info::kDrops);
+    u.wins = I32LE(p, Info::kWins);
+    u.losses = I32LE(p, Info::kLosses);
+    u.account = text::RawField(p, Info::kAccount, kAccountMax);
+    u.title = text::ReadCodePage(p, Info::kTitle, Info::kTitleMax);
+    u.voiceGroup = text::ReadBytewise(p, Info::kVoiceGroup, Info::kVoiceMax);
+    u.voiceCode = text::ReadBytewise(p, Info::kVoiceCode, Info::kVoiceMax);
 }
 
 int CoinTier(double coins) {
@@ -144,40 +147,38 @@ void ShowPositionMultipliers(Client& c) {
     c.main.lbwealth.Visible = true;
 }
 
-void HandlePlayerInfo(Client& c, const Packet& p) {
+namespace {
+
+// A player sitting down ends the random-seat display; the table is open, no round counted yet.
+void EndSeatShuffle(Client& c) {
     auto& f = c.main;
-    auto& s = c.seats;
-    // 1. A player sitting down ends the random-seat display.
     if ((f.TimerShuffle && f.TimerShuffle->enabled()) || f.LblShuffle.Visible || c.table.g_ShufflePending)
         StopRandomSeatDisplay(c);
     HideSeatAdPage(c);
     c.table.g_TableClosed = false;
     c.round.g_RoundCount = 0;
-    // Read the account and count this info packet; learn the own seat on first sight.
-    std::string account = text::RawField(p, 168, 16);
+}
+
+// The screen position of the seat the packet describes; the own seat is learnt on first sight
+// and a newly occupied position is counted (the fourth brings the table forward).
+int SeatOfInfo(Client& c, const Packet& p) {
+    auto& s = c.seats;
     ++s.g_InfoCount;
-    if (OwnSeatBit(c) == 0) s.player[0].seat = U8(p, 6) & 15;
-    // Find the screen position of the seat this packet describes.
-    int bit = U8(p, 226) & 15;
-    int pos = ScreenPosition(c, bit);
-    auto& rec = s.player[static_cast<std::size_t>(pos)];
+    if (OwnSeatBit(c) == 0) s.player[0].seat = U8(p, Info::kReceiver) & 15;
+    const int pos = ScreenPosition(c, U8(p, Info::kSeat) & 15);
     if (pos == 0) c.table.g_ButtonPressed[2] = false;
-    // 6. Counted once per position that becomes occupied.
-    if (rec.name.empty()) ++s.g_SeatedCount;
+    if (s.player[static_cast<std::size_t>(pos)].name.empty()) ++s.g_SeatedCount;
     if (s.g_SeatedCount == 4 && c.round.g_RoundDealt == 0) {
         RestoreMainWindow(c);
         MinimizeLobby(c);
     }
-    // Store the account and seat and read the player's info into the position.
-    if (pos != 0 && PluginLoaded(c)) PluginClearUser(c, pos);
-    rec.name = account;
-    if (pos != 0) rec.seat = static_cast<std::uint8_t>(bit);
-    auto& u = s.info[static_cast<std::size_t>(pos)];
-    ReadUserInfo(u, p);
-    // Work out the coin tier and load or disable the props plugin for this player.
-    int tier = CoinTier(u.coins);
-    s.g_CoinTier[static_cast<std::size_t>(pos)] = tier;
-    if (U8(p, 255) != 0 || c.login.g_PropsAllowed != 1) {
+    return pos;
+}
+
+// The prop plug-in for this player: disabled when the table or the lobby forbids props, else
+// loaded and told who sits there (a refusal shuts it down).
+void IntroducePlayerToPlugin(Client& c, const Packet& p, const UserInfo& u, int bit, int pos) {
+    if (U8(p, Info::kNoProps) != 0 || c.login.g_PropsAllowed != 1) {
         PluginDisable(c);
     } else {
         PluginTryLoad(c);
@@ -188,18 +189,24 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
             PluginDisable(c);
         }
     }
+}
+
+// The ready mark in the picture of the coin tier, shown when the player is ready.
+void ShowReadyMark(Client& c, const Packet& p, int pos, int tier) {
+    auto& f = c.main;
     f.Tou[pos].Visible = true;
-    // 13-14. Ready marks by coin tier.
     SetGif(c, f.OK[pos], 280 + tier);
-    if (U8(p, 208) == 1) {
+    if (U8(p, Info::kReady) == 1) {
         f.OK[pos].Visible = true;
         f.OK[pos].ZOrder(0);
     }
     SetBoardAvatarTag(c, pos, tier);
-    // On the fourth info packet choose voices; reset for the roster when ready marks show.
-    if (s.g_InfoCount == 4) ChooseVoices(c);
-    if (ReadyMarksOfOthersShown(c) && c.round.g_RoundDealt == 0) ResetForRoster(c);
-    // Show avatar, title, name, coins and level for the position.
+}
+
+// Avatar, title, name, coins and level at the position and on the boards.
+void ShowPlayer(Client& c, int pos, const UserInfo& u) {
+    auto& f = c.main;
+    auto& s = c.seats;
     int avatar = AvatarIndex(u.avatar);
     s.g_AvatarIndex[static_cast<std::size_t>(pos)] = avatar;
     SetGif(c, f.Tou[pos], 240 + avatar);
@@ -211,16 +218,15 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
     f.Cash[pos].ZOrder(0);
     f.Level[pos].ZOrder(0);
     s.g_NameAvatar[static_cast<std::size_t>(pos)] = {u.nickname, std::to_string(avatar)};
-    // Once all four seats are taken, reset for the roster and announce the start.
-    if (s.g_SeatedCount == 4 && !c.table.g_TableReset) {
-        ResetForRoster(c);
-        f.Sysmsg[0].Clear();
-        f.Sysmsg[0].AddItem("游戏将在15秒内开始");
-    }
-    // 20-21. Table rules and the multiplier.
+}
+
+// The table's rule marks and the wealth multiple the player brings.
+void ShowTableRules(Client& c, const Packet& p, int pos) {
+    auto& f = c.main;
+    auto& s = c.seats;
     f.lbfont[0].Visible = false;
-    if (U8(p, 240) == 1) f.lbfont[2].Visible = true;
-    s.g_WealthMultiplier = I32LE(p, 234);
+    if (U8(p, Info::kCoinCap) == 1) f.lbfont[2].Visible = true;
+    s.g_WealthMultiplier = I32LE(p, Info::kMultiplier);
     if (s.g_WealthMultiplier != 0) {
         f.lbfont[1].Visible = true;
         s.g_PositionMultipliers[static_cast<std::size_t>(pos)] = s.g_WealthMultiplier;
@@ -231,60 +237,107 @@ void HandlePlayerInfo(Client& c, const Packet& p) {
     }
 }
 
-void HandlePlayerLeft(Client& c, const Packet& p) {
-    auto& f = c.main;
+}  // namespace
+
+void HandlePlayerInfo(Client& c, const Packet& p) {
     auto& s = c.seats;
-    StopRandomSeatDisplay(c);
-    HideSeatAdPage(c);
-    // The first name byte comes increased by one when byte 8 is 1.
+    EndSeatShuffle(c);
+    const std::string account = text::RawField(p, Info::kAccount, kAccountMax);
+    const int pos = SeatOfInfo(c, p);
+    const int bit = U8(p, Info::kSeat) & 15;
+    auto& rec = s.player[static_cast<std::size_t>(pos)];
+    if (pos != 0 && PluginLoaded(c)) PluginClearUser(c, pos);
+    rec.name = account;
+    if (pos != 0) rec.seat = static_cast<std::uint8_t>(bit);
+    auto& u = s.info[static_cast<std::size_t>(pos)];
+    ReadUserInfo(u, p);
+    const int tier = CoinTier(u.coins);
+    s.g_CoinTier[static_cast<std::size_t>(pos)] = tier;
+    IntroducePlayerToPlugin(c, p, u, bit, pos);
+    ShowReadyMark(c, p, pos, tier);
+    // Voices are chosen once four players are known; the ready marks of all others reset the table.
+    if (s.g_InfoCount == 4) ChooseVoices(c);
+    if (ReadyMarksOfOthersShown(c) && c.round.g_RoundDealt == 0) ResetForRoster(c);
+    ShowPlayer(c, pos, u);
+    // Once all four seats are taken, reset for the roster and announce the start.
+    if (s.g_SeatedCount == 4 && !c.table.g_TableReset) {
+        ResetForRoster(c);
+        c.main.Sysmsg[0].Clear();
+        c.main.Sysmsg[0].AddItem("游戏将在15秒内开始");
+    }
+    ShowTableRules(c, p, pos);
+}
+
+namespace {
+
+using Left = PlayerLeftFields;
+
+// The account that left. Its first byte comes increased by one when the shift mark is 1.
+std::string LeftAccount(const Packet& p) {
     std::string name;
-    int first = U8(p, 16);
-    if (U8(p, 8) == 1) first -= 1;
+    int first = U8(p, Left::kAccount);
+    if (U8(p, Left::kFirstRaised) == 1) first -= 1;
     if (first != 0) {
         name.push_back(static_cast<char>(first & 0xFF));
-        name += text::RawField(p, 17, 15);
+        name += text::RawField(p, Left::kAccount + 1, kAccountMax - 1);
     }
+    return name;
+}
+
+// The position the player left is emptied: its controls, chat memory, record and multiplier.
+void EmptyPosition(Client& c, int pos) {
+    auto& f = c.main;
+    auto& s = c.seats;
+    c.table.g_TableReset = false;
+    --s.g_SeatedCount;
+    if (s.g_InfoCount > 0) --s.g_InfoCount;
+    ClearPositionControls(c, pos);
+    f.Sysmsg[0].Clear();
+    f.Sysmsg[0].AddItem(s.info[static_cast<std::size_t>(pos)].nickname + "退出了游戏 " + ClockText());
+    f.Sysmsg[1].Clear();
+    ClearChatMemory(c, pos);
+    s.player[static_cast<std::size_t>(pos)].name.clear();
+    s.info[static_cast<std::size_t>(pos)] = UserInfo{};
+    if (PluginLoaded(c)) PluginClearUser(c, pos);
+    if (s.g_WealthMultiplier != 0) {
+        s.g_PositionMultipliers[static_cast<std::size_t>(pos)] = 0;
+        ShowPositionMultipliers(c);
+    } else {
+        f.Imgwealth.Visible = false;
+        f.lbwealth.Visible = false;
+    }
+}
+
+// A table that was open stops its round; a player at it gets the ready countdown.
+void StopOpenTable(Client& c, const Packet& p) {
+    if (!c.table.g_TableOpen) return;
+    c.table.g_TableOpen = false;
+    c.table.g_ButtonPressed[2] = false;
+    c.round.g_GameInProgress = false;
+    c.table.g_TableReset = false;
+    if (c.login.g_Spectator) return;
+    const int seconds = c.table.g_Away ? 1 : (U8(p, Left::kNextReady) == 1 ? 10 : 12);
+    StartCountdown(c, Countdown::Ready, seconds);
+    PlaceClock(c, 0);
+    // Light digits: the plaque's window is dark, black would not show.
+    c.main.Number.ForeColor = ui::kWhite;
+}
+
+}  // namespace
+
+void HandlePlayerLeft(Client& c, const Packet& p) {
+    StopRandomSeatDisplay(c);
+    HideSeatAdPage(c);
+    const std::string name = LeftAccount(p);
     if (!name.empty() && name == c.login.g_Account) {
         RestoreLobby(c);
         c.os.EndProgram();
     }
     ClearHeroTotals(c);
-    for (int pos = 1; pos <= 3 && !name.empty(); ++pos) {
-        auto& rec = s.player[static_cast<std::size_t>(pos)];
-        if (rec.name != name) continue;
-        c.table.g_TableReset = false;
-        --s.g_SeatedCount;
-        if (s.g_InfoCount > 0) --s.g_InfoCount;
-        ClearPositionControls(c, pos);
-        f.Sysmsg[0].Clear();
-        f.Sysmsg[0].AddItem(s.info[static_cast<std::size_t>(pos)].nickname + "退出了游戏 " + ClockText());
-        f.Sysmsg[1].Clear();
-        ClearChatMemory(c, pos);
-        rec.name.clear();
-        s.info[static_cast<std::size_t>(pos)] = UserInfo{};
-        if (PluginLoaded(c)) PluginClearUser(c, pos);
-        if (s.g_WealthMultiplier != 0) {
-            s.g_PositionMultipliers[static_cast<std::size_t>(pos)] = 0;
-            ShowPositionMultipliers(c);
-        } else {
-            f.Imgwealth.Visible = false;
-            f.lbwealth.Visible = false;
-        }
-    }
+    for (int pos = 1; pos <= 3 && !name.empty(); ++pos)
+        if (c.seats.player[static_cast<std::size_t>(pos)].name == name) EmptyPosition(c, pos);
     c.round.g_RoundCountB = 0;
-    if (c.table.g_TableOpen) {
-        c.table.g_TableOpen = false;
-        c.table.g_ButtonPressed[2] = false;
-        c.round.g_GameInProgress = false;
-        c.table.g_TableReset = false;
-        if (!c.login.g_Spectator) {
-            int seconds = c.table.g_Away ? 1 : (U8(p, 11) == 1 ? 10 : 12);
-            StartCountdown(c, Countdown::Ready, seconds);
-            PlaceClock(c, 0);
-            // Light digits: the plaque's window is dark, black would not show.
-            f.Number.ForeColor = ui::kWhite;
-        }
-    }
+    StopOpenTable(c, p);
     StartKeepAlive(c);
     c.table.g_TableOpen = true;
     if (c.login.g_Spectator) {
@@ -294,8 +347,8 @@ void HandlePlayerLeft(Client& c, const Packet& p) {
 }
 
 void HandlePlayerReady(Client& c, const Packet& p) {
-    std::string name = text::RawField(p, 16, 16);
-    if (U8(p, 15) == 1) {
+    std::string name = text::RawField(p, PlayerReadyFields::kAccount, kAccountMax);
+    if (U8(p, PlayerReadyFields::kReady) == 1) {
         for (int pos = 0; pos < 4; ++pos) {
             if (c.main.Nid[pos].Caption.empty()) continue;
             if (c.seats.player[static_cast<std::size_t>(pos)].name != name) continue;

@@ -21,9 +21,9 @@ int CoinTier(double coins);
 // not give 1..10 uses index 0 (+10 for "w").
 int AvatarIndex(const std::string& code);
 
-void HandlePlayerInfo(Client& c, const Packet& p);   // command 20: a player sits down
-void HandlePlayerLeft(Client& c, const Packet& p);   // command 21: a player left the table
-void HandlePlayerReady(Client& c, const Packet& p);  // command 23: a player is ready
+void HandlePlayerInfo(Client& c, const Packet& p);   // cmd::PlayerInfo: a player sits down
+void HandlePlayerLeft(Client& c, const Packet& p);   // cmd::PlayerLeft: a player left the table
+void HandlePlayerReady(Client& c, const Packet& p);  // cmd::PlayerReady: a player is ready
 // Clears positions 1 to 3 of the round data and the round's idle markers.
 void ResetPlayers(Client& c);
 // Picks the voice slots of the four players (done at the fourth player's information).

@@ -13,7 +13,7 @@
 namespace zorvan {
 
 namespace {
-constexpr int kTw = 15;  // twips a pixel
+constexpr int kTw = ui::kTwipsPerPixel;
 
 // The table background choices as pictures of the window's option 3.
 ui::Picture DialogPicture(const Client& c, int entry) { return ui::Picture::Gif(c.images.dialogButtons[entry]); }

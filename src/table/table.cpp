@@ -8,6 +8,7 @@
 #include "core/timers.h"
 #include "core/trace.h"
 #include "props/plugin.h"
+#include "protocol/table.h"
 #include "props/roster.h"
 #include "records/boards.h"
 #include "round/calling.h"
@@ -82,23 +83,22 @@ void ShowWealth(Client& c, std::int32_t value) {
 
 }  // namespace
 
-void ResetTable(Client& c) {
+namespace {
+
+// The score-point marks in a row under the top bar, hidden and empty.
+void ResetScoreMarks(Client& c) {
     auto& f = c.main;
-    auto& r = c.round;
-    bool full = FullLayout(c);
-    // Hide the speech bubbles and the chat history.
-    for (int i = 0; i < 3; ++i) f.Speak[i].Visible = false;
-    HideChatHistory(c);
-    // Recompute the hand, deal and played-card anchors.
-    SetAnchors(c);
-    // 3. Score-point marks.
     for (int i = 0; i < 24; ++i) {
         Place(c, f.imgDeFen[i], 10 + 16 * i, 100, 45, 60);
         f.imgDeFen[i].Stretch = true;
         f.imgDeFen[i].Visible = false;
     }
     f.lblDeFen.Caption.clear();
-    // 4. Card pictures, the fans, card counts.
+}
+
+// Every card picture hidden, the own ones disabled at the card size; the fans placed, no cards held.
+void ResetCardPictures(Client& c) {
+    auto& f = c.main;
     for (auto* a : {&f.cardImage0, &f.cardImage1, &f.cardImage2, &f.cardImage3})
         for (int i = 0; i <= 32; ++i) (*a)[i].Visible = false;
     for (int i = 0; i <= 32; ++i) {
@@ -109,7 +109,11 @@ void ResetTable(Client& c) {
     for (int i = 0; i < 3; ++i) f.shanImage[i].Visible = false;
     PlaceFans(c);
     for (auto& rec : c.seats.player) rec.hand.count = 0;
-    // Stop the call countdown and forget the lead and the right to play.
+}
+
+// The call countdown stops; the lead and the right to play are forgotten.
+void ForgetLead(Client& c) {
+    auto& r = c.round;
     c.pump.g_CallTimer = false;
     c.pump.g_SecondTicks = 0;
     r.lead = rules::LeadRecord{};
@@ -119,21 +123,24 @@ void ResetTable(Client& c) {
     r.g_ChuPaiQuan = false;
     r.g_MyTurn = false;
     r.g_PlayLocked = false;
-    // 6. Play buttons.
-    for (int i = 0; i < 2; ++i) {
-        f.Operation[i].Visible = false;
-        f.Operation[i].Enabled = false;
-    }
-    // Sort, previous trick and restore belong to a round in play: the deal shows them.
-    for (int i = 2; i < 5; ++i) {
+}
+
+// Every play button hidden: sort, previous trick and restore belong to a round in play, the deal
+// shows them again. The look-at-bottom button is placed.
+void HidePlayButtons(Client& c) {
+    auto& f = c.main;
+    for (int i = 0; i < 5; ++i) {
         f.Operation[i].Visible = false;
         f.Operation[i].Enabled = false;
     }
     Place(c, f.imgKanDiPai, 942, 515, 52, 25);
     f.imgKanDiPai.Stretch = true;
-    // Lay out the call option images.
-    LayOutCallOptions(c);
-    // 8. The clock, the bottom, the markers and the frames, hidden and placed.
+}
+
+// The clock, the bottom, the banker and call markers and their frames, hidden and placed.
+void ResetMarkers(Client& c) {
+    auto& f = c.main;
+    const bool full = FullLayout(c);
     HideClock(c);
     for (int i = 0; i < 8; ++i) f.imgDiPai[i].Visible = false;
     for (int i = 0; i < 2; ++i) f.imgXianShiDiPai[i].Visible = false;
@@ -146,29 +153,49 @@ void ResetTable(Client& c) {
     Place(c, f.imgBaopai, 900, 446, 122, 190);  // below the right player's fan
     f.imgBaopai.Stretch = !full;                 // on the reduced table at its scale
     Place(c, f.ImageGaiPai, 450, 450, 66, 32);
-    Place(c, f.ImageZhuangJia, full ? 110 : 110, full ? 475 : 465, 40, 50);
+    Place(c, f.ImageZhuangJia, 110, full ? 475 : 465, 40, 50);
     for (int i = 0; i < 2; ++i) {
         f.imgXianShiDiPai[i].Width = SX(c, 90);
         f.imgXianShiDiPai[i].Height = SY(c, 120);
         f.imgXianShiDiPai[i].Stretch = true;
     }
-    // 9. Round details and the per-round arrays.
-    for (int i = 0; i < 7; ++i) r.frmMingXi->lbMingXi[i].Caption.clear();
-    // No points taken and no counter-bottom yet: the details say so rather than stay empty.
-    r.frmMingXi->lbMingXi[2].Caption = "0";
-    r.frmMingXi->lbMingXi[3].Caption = "0";
-    // 10. Reconnect counters and the round flags (the arrays of step 9 are part of this reset).
+}
+
+// The round details empty; no points taken and no counter-bottom yet: they say so rather than
+// stay empty.
+void ResetRoundDetails(Client& c) {
+    auto& m = *c.round.frmMingXi;
+    for (int i = 0; i < 7; ++i) m.lbMingXi[i].Caption.clear();
+    m.lbMingXi[2].Caption = "0";
+    m.lbMingXi[3].Caption = "0";
+}
+
+}  // namespace
+
+void ResetTable(Client& c) {
+    auto& f = c.main;
+    for (int i = 0; i < 3; ++i) f.Speak[i].Visible = false;
+    HideChatHistory(c);
+    SetAnchors(c);
+    ResetScoreMarks(c);
+    ResetCardPictures(c);
+    ForgetLead(c);
+    HidePlayButtons(c);
+    LayOutCallOptions(c);
+    ResetMarkers(c);
+    ResetRoundDetails(c);
+    // The reconnect counters and the round's state and flags.
     ResetReconnectCounters(c);
-    ResetRoundState(r);
+    ResetRoundState(c.round);
     c.pump.g_CallTimer = false;
-    r.g_StopDeal = true;
-    r.g_DealStep = 0;
+    c.round.g_StopDeal = true;
+    c.round.g_DealStep = 0;
 }
 
 void SendReady(Client& c) {
-    Packet p = MakePacket(16);
-    p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
-    p[15] = 1;
+    Packet p = MakePacket(cmd::Table);
+    Put8(p, kSeatByte, static_cast<std::uint8_t>(OwnSeatBit(c)));
+    Put8(p, TableFields::kAction, TableFields::kReady);
     SendPacket(c, p);
 }
 
@@ -215,69 +242,97 @@ void TimerShuffleTick(Client& c) {
     n = (n + 1) % 4;
 }
 
-void HandleTableAnnounce(Client& c, const Packet& p) {
+namespace {
+
+using T = TableFields;
+
+// The countdown and the random-seat display beside the multiplier image.
+void PlaceShuffleDisplay(Client& c) {
     auto& f = c.main;
-    int kind = U8(p, 15);
-    if (kind == 0) {
-        if (c.table.g_TableOpen) {
-            c.table.g_TableOpen = false;
-            if (!c.login.g_Spectator) {
-                if (U8(p, 11) == 1) c.table.g_SeatShuffle = true;
-                // The countdown and the random-seat display beside the multiplier image.
-                f.Time_Img.Left = f.Imgwealth.Left + f.Imgwealth.Width - SX(c, 50);
-                f.Time_Img.Top = f.Imgwealth.Top - SY(c, 120);
-                SizeClockNumber(c);
-                f.ImgShuffle.Left = f.Time_Img.Left + f.Time_Img.Width + 6;
-                f.ImgShuffle.Top = f.Number.Top + 2;
-                f.LblShuffle.Left = f.ImgShuffle.Left;
-                f.LblShuffle.Top = f.ImgShuffle.Top + 6;
-                f.WebBrowser2.Move(f.ImgShuffle.Left, f.ImgShuffle.Top + f.ImgShuffle.Height, f.ImgShuffle.Width,
-                                   2 * f.ImgShuffle.Height);
-                c.table.g_ShufflePending = true;
-                if (U8(p, 13) == 1) StartRandomSeatDisplay(c);
-            }
+    f.Time_Img.Left = f.Imgwealth.Left + f.Imgwealth.Width - SX(c, 50);
+    f.Time_Img.Top = f.Imgwealth.Top - SY(c, 120);
+    SizeClockNumber(c);
+    f.ImgShuffle.Left = f.Time_Img.Left + f.Time_Img.Width + 6;
+    f.ImgShuffle.Top = f.Number.Top + 2;
+    f.LblShuffle.Left = f.ImgShuffle.Left;
+    f.LblShuffle.Top = f.ImgShuffle.Top + 6;
+    f.WebBrowser2.Move(f.ImgShuffle.Left, f.ImgShuffle.Top + f.ImgShuffle.Height, f.ImgShuffle.Width,
+                       2 * f.ImgShuffle.Height);
+}
+
+// The table opens for the next round: a player gets the random-seat display ready (or shown at
+// once), and the wealth multiple is shown when the table has one.
+void AnnounceNextRound(Client& c, const Packet& p) {
+    auto& f = c.main;
+    const bool shuffleNow = U8(p, T::kShuffleNow) == 1;
+    if (c.table.g_TableOpen) {
+        c.table.g_TableOpen = false;
+        if (!c.login.g_Spectator) {
+            if (U8(p, T::kShuffle) == 1) c.table.g_SeatShuffle = true;
+            PlaceShuffleDisplay(c);
+            c.table.g_ShufflePending = true;
+            if (shuffleNow) StartRandomSeatDisplay(c);
         }
-        if (U8(p, 13) != 1 && c.seats.g_WealthMultiplier != 0) {
-            c.seats.g_WealthMultiplier = I32LE(p, 16);
-            ShowWealth(c, c.seats.g_WealthMultiplier);
-        } else {
-            f.Imgwealth.Visible = false;
-            f.lbwealth.Visible = false;
-        }
-        return;
     }
-    if (kind == 1 || kind == 2) return;
-    // Players without enough coins, in seat order.
-    int seats = U8(p, 6);
+    if (!shuffleNow && c.seats.g_WealthMultiplier != 0) {
+        c.seats.g_WealthMultiplier = I32LE(p, T::kMultiplier);
+        ShowWealth(c, c.seats.g_WealthMultiplier);
+    } else {
+        f.Imgwealth.Visible = false;
+        f.lbwealth.Visible = false;
+    }
+}
+
+// The own player has too few coins: the reason, the others cleared, the table closed and left.
+// False when a new table began during the closing pause.
+bool CloseForOwnCoins(Client& c, const Packet& p) {
+    ShowScoreBoardCentred(c);
+    std::string why = (U8(p, T::kOwnLacking) & OwnSeatBit(c)) != 0
+                          ? "您的金币不够，请更换房间或充值后继续游戏！"
+                          : "您的金币不够，请领取低保或充值后继续游戏！";
+    // The reason is set in every case: closing the table shows the window later even when the
+    // main window is minimised now.
+    SetOtherExitText(c, why);
+    if (MainWindowNormal(c)) ShowOtherExit(c, why);
+    for (int other = 1; other <= 3; ++other)
+        if (!c.seats.player[static_cast<std::size_t>(other)].name.empty()) ClearPositionSeat(c, other);
+    StopKeepAlive(c);
+    if (!StopGameAndCloseTable(c)) return false;
+    SendLeavePacket(c);
+    if (PluginEndDisplayActive(c)) {
+        PluginMarkEndDisplayClose(c);
+    } else if (PluginLoaded(c)) {
+        PluginShutdown(c, 0);
+    }
+    return true;
+}
+
+// Players without enough coins, in seat order; the own player among them ends the table.
+void AnnounceShortOfCoins(Client& c, const Packet& p) {
+    const int seats = U8(p, T::kLacking);
     for (int bit : {1, 2, 4, 8}) {
         if (!(seats & bit)) continue;
-        int pos = ScreenPosition(c, bit);
-        f.Sysmsg[0].Clear();
-        f.Sysmsg[0].AddItem("玩家" + PositionName(c, pos) + "金币不够，退出游戏！");
+        const int pos = ScreenPosition(c, bit);
+        c.main.Sysmsg[0].Clear();
+        c.main.Sysmsg[0].AddItem("玩家" + PositionName(c, pos) + "金币不够，退出游戏！");
         c.table.g_TableReset = false;
         c.round.g_GameInProgress = false;
-        if (pos != 0) continue;
-        ShowScoreBoardCentred(c);
-        std::string why = (U8(p, 11) & OwnSeatBit(c)) != 0 ? "您的金币不够，请更换房间或充值后继续游戏！"
-                                                             : "您的金币不够，请领取低保或充值后继续游戏！";
-        // The reason is set in every case: closing the table shows the window later even when
-        // the main window is minimised now.
-        SetOtherExitText(c, why);
-        if (MainWindowNormal(c)) ShowOtherExit(c, why);
-        for (int other = 1; other <= 3; ++other)
-            if (!c.seats.player[static_cast<std::size_t>(other)].name.empty()) ClearPositionSeat(c, other);
-        StopKeepAlive(c);
-        if (!StopGameAndCloseTable(c)) return;  // a new table began during the closing pause
-        SendLeavePacket(c);
-        if (PluginEndDisplayActive(c)) {
-            PluginMarkEndDisplayClose(c);
-        } else if (PluginLoaded(c)) {
-            PluginShutdown(c, 0);
-        }
+        if (pos == 0 && !CloseForOwnCoins(c, p)) return;
     }
     if (c.login.g_Spectator) {
         ShowMessageBox(c, "有用户退出，旁观结束！", "提示");
         c.os.EndProgram();
+    }
+}
+
+}  // namespace
+
+void HandleTableAnnounce(Client& c, const Packet& p) {
+    switch (U8(p, TableFields::kAction)) {
+    case TableFields::kStart: AnnounceNextRound(c, p); break;
+    case 1:
+    case 2: break;  // these kinds carry nothing the table shows
+    default: AnnounceShortOfCoins(c, p); break;
     }
 }
 

@@ -14,7 +14,7 @@ void SendReady(Client& c);             // queues the ready packet (16, byte 15 =
 // this round, queues the ready packet and starts a pending random-seat display.
 // The ready button queues the packet only while no game is in progress (queueReady false otherwise).
 void PlayerGetsReady(Client& c, bool queueReady = true);
-void HandleTableAnnounce(Client& c, const Packet& p);  // command 16
+void HandleTableAnnounce(Client& c, const Packet& p);  // cmd::Table
 void StartRandomSeatDisplay(Client& c);
 void StopRandomSeatDisplay(Client& c);
 void TimerShuffleTick(Client& c);      // cycles the random-seat caption

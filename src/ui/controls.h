@@ -290,7 +290,10 @@ struct FormEvents {
     std::function<void(const MouseEvent&)> MouseDown, MouseUp, MouseMove;
 };
 
-// A top-level window. Position and size in twips (15 a pixel).
+// Forms and the controls on them measure in twips: kTwipsPerPixel of them make a pixel.
+inline constexpr int kTwipsPerPixel = 15;
+
+// A top-level window. Position and size in twips (kTwipsPerPixel a pixel).
 class Form {
 public:
     explicit Form(std::string name) : name_(std::move(name)) {}
@@ -390,6 +393,11 @@ T& Form::addArrayElement(ControlArray<T>& arr, std::string name, int index, Cont
         c.index_ = index;
     }
     return c;
+}
+
+// Places a window in the middle of another (a dialog over the main window).
+inline void CentreOver(Form& f, const Form& owner) {
+    f.Move(owner.Left + (owner.Width - f.Width) / 2, owner.Top + (owner.Height - f.Height) / 2);
 }
 
 }  // namespace zorvan::ui

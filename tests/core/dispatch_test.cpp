@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include "app/dispatch.h"
 #include "fixture.h"
@@ -23,10 +24,21 @@ Packet RandomPacket(std::mt19937& rng) {
     if (p[3] == 18 && coin(rng) != 0) p[15] = 1;  // mostly accepted logins, so runs last longer
     return p;
 }
-// Whether the client brought the lobby forward: every end caused by a packet does that first.
-bool LobbyRestored(const SimClient& t) {
-    for (const auto& m : t.desk.to(zorvan::test::kLobby))
-        if (m.msg == platform::WindowBus::kSysCommand && m.w == platform::WindowBus::kScRestore) return true;
+// Whether the client brought the lobby forward in one of the window messages from `since` on:
+// every end caused by a packet does that first.
+bool LobbyRestored(const SimClient& t, std::size_t since = 0) {
+    const auto posted = t.desk.to(zorvan::test::kLobby);
+    for (std::size_t i = since; i < posted.size(); ++i)
+        if (posted[i].msg == platform::WindowBus::kSysCommand && posted[i].w == platform::WindowBus::kScRestore)
+            return true;
+    return false;
+}
+
+// Whether a trace line from `since` on starts with `prefix`.
+bool TracedSince(const SimClient& t, std::size_t since, std::string_view prefix) {
+    const auto& lines = t.sim.system.traceLines;
+    for (std::size_t i = since; i < lines.size(); ++i)
+        if (lines[i].rfind(prefix, 0) == 0) return true;
     return false;
 }
 
@@ -42,11 +54,14 @@ TEST(Dispatch, RandomPacketsAreHandledOrEndTheProgramNeverCrash) {
     const bool soak = !std::getenv("ZORVAN_SOAK") ? false : std::string(std::getenv("ZORVAN_SOAK")) == "1";
     const int total = soak ? 1000000 : 10000;
     std::mt19937 rng(20240611);
-    int ends = 0, handled = 0;
+    int ends = 0, fatalEnds = 0, handled = 0;
     auto t = std::make_unique<SimClient>();
     t->login();
     for (int i = 0; i < total; ++i) {
-        t->c->net.g_RxPacket = RandomPacket(rng);
+        const Packet p = RandomPacket(rng);
+        t->c->net.g_RxPacket = p;
+        const std::size_t traceBefore = t->sim.system.traceLines.size();
+        const std::size_t lobbyBefore = t->desk.to(zorvan::test::kLobby).size();
         bool ended = false;
         try {
             DispatchPacket(*t->c);
@@ -55,9 +70,15 @@ TEST(Dispatch, RandomPacketsAreHandledOrEndTheProgramNeverCrash) {
         } catch (const platform::ProgramEnded&) {
             ended = true;
         }
+        // Every packet reached the dispatcher and was traced as received, whatever came of it.
+        ASSERT_TRUE(TracedSince(*t, traceBefore, "recv cmd=" + std::to_string(p[kCommandByte]) + " "))
+            << "packet " << i << " was not dispatched";
         if (ended || t->sim.ended) {
             ++ends;
-            ASSERT_TRUE(LobbyRestored(*t)) << "the client ended at packet " << i << " without the lobby";
+            // An end restores the lobby first: a handler's own end (a refused login, the own
+            // player removed) and the fatal path of a fault alike.
+            ASSERT_TRUE(LobbyRestored(*t, lobbyBefore)) << "the client ended at packet " << i << " without the lobby";
+            fatalEnds += TracedSince(*t, traceBefore, "fatal: ");
             t = std::make_unique<SimClient>();
             t->login();
         } else {
@@ -66,6 +87,7 @@ TEST(Dispatch, RandomPacketsAreHandledOrEndTheProgramNeverCrash) {
     }
     EXPECT_EQ(ends + handled, total);
     EXPECT_GT(handled, total / 2);
+    EXPECT_GT(fatalEnds, 0) << "no packet took the fatal path: the faults are not reached";
 }
 
 TEST(Dispatch, RandomBytesThroughTheSocketNeverCrash) {
@@ -73,6 +95,7 @@ TEST(Dispatch, RandomBytesThroughTheSocketNeverCrash) {
     SimClient t;
     t.login();
     const int before = Dispatched(t);
+    const std::size_t lobbyBefore = t.desk.to(zorvan::test::kLobby).size();
     std::uniform_int_distribution<int> len(1, 600), byte(0, 255);
     for (int i = 0; i < 300 && !t.ended; ++i) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(len(rng)));
@@ -83,7 +106,7 @@ TEST(Dispatch, RandomBytesThroughTheSocketNeverCrash) {
     // The bytes were cut into packets and handled; an end took the path that restores the lobby.
     EXPECT_GT(Dispatched(t), before);
     if (t.ended) {
-        EXPECT_TRUE(LobbyRestored(t));
+        EXPECT_TRUE(LobbyRestored(t, lobbyBefore));
     }
 }
 
@@ -99,6 +122,11 @@ TEST(Dispatch, UnknownCommandWithoutPluginChangesOnlyTheEchoBytes) {
     EXPECT_EQ(t.c->net.g_EchoBytes, (std::array<std::uint8_t, 2>{3, 4}));
     EXPECT_EQ(QueuedSendPackets(*t.c), queued);
     bool traced = false;
-    for (const auto& l : t.sim.system.traceLines) traced |= l.rfind("recv cmd=99 ", 0) == 0 && l.size() == 12 + 544;
+    bool dropTraced = false;
+    for (const auto& l : t.sim.system.traceLines) {
+        traced |= l.rfind("recv cmd=99 ", 0) == 0 && l.size() == 12 + 544;
+        dropTraced |= l == "no plug-in: cmd=99 not shown";
+    }
     EXPECT_TRUE(traced);
+    EXPECT_TRUE(dropTraced) << "a packet nothing shows is traced, not dropped silently";
 }

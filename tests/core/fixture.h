@@ -9,25 +9,21 @@
 #include "core/client.h"
 #include "core/packets.h"
 #include "app/startup.h"
-#include "sim/sim_platform.h"
+#include "support/sim_world.h"
 
 namespace zorvan::test {
 
 constexpr const char* kLobby = "Quenlo山庄";
 constexpr const char* kGoodLine = "alice$key1$127.0.0.1$5000$一号房$0$$0$$$0$$$1$0";
 
-struct SimClient {
-    sim::SimLoop loop;
-    sim::SimDesktop desk;
-    sim::SimPlatform sim{loop, desk};
-    std::unique_ptr<Client> c;
+struct SimClient : SimWorldLateClient {
     bool ended = false;
     std::vector<Packet> dispatched;  // not used by the core; tests may fill it from seams
 
     explicit SimClient(std::string cmdline = kGoodLine, bool lobby = true) {
         sim.system.cmdline = std::move(cmdline);
         if (lobby) desk.addRecorder(kLobby);
-        c = std::make_unique<Client>(sim.os);
+        make();
     }
     // Runs fn and records whether the program ended inside it.
     template <class F> void guard(F&& fn) {

@@ -14,22 +14,18 @@
 #include "core/client.h"
 #include "shell/dump.h"
 #include "shell/dump_json.h"
-#include "sim/sim_platform.h"
+#include "support/sim_world.h"
 
 namespace zorvan {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct DumpFixture : ::testing::Test {
-    sim::SimLoop loop;
-    sim::SimDesktop desk;
-    sim::SimPlatform sim{loop, desk};
-    std::unique_ptr<Client> c;
+struct DumpFixture : ::testing::Test, test::SimWorldLateClient {
     fs::path dir;
 
     void SetUp() override {
-        c = std::make_unique<Client>(sim.os);
+        make();
         dir = fs::temp_directory_path() /
               ("zorvan-dump-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

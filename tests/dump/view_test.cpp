@@ -14,7 +14,7 @@
 
 #include "core/client.h"
 #include "shell/dump.h"
-#include "sim/sim_platform.h"
+#include "support/sim_world.h"
 #include "zorvan/assets.h"
 
 namespace zorvan {
@@ -41,11 +41,9 @@ int RunViewer(const std::string& args) {
 TEST(DumpView, RendersTheMainWindowAtItsSize) {
     fs::path dir = fs::temp_directory_path() / ("zorvan-view-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    sim::SimLoop loop;
-    sim::SimDesktop desk;
-    sim::SimPlatform sim{loop, desk};
-    sim.system.dir = dir.string();
-    Client c(sim.os);
+    test::SimWorldLateClient world;
+    world.sim.system.dir = dir.string();
+    Client& c = world.make();
     c.main.Move(0, 0, 800 * 15, 600 * 15);
     c.main.Visible = true;
     c.main.Pic1.Move(0, 0, 800 * 15, 600 * 15);  // the form is in twips, Pic1's children in pixels

@@ -2,17 +2,12 @@
 
 #include "core/client.h"
 #include "media/images.h"
-#include "sim/sim_platform.h"
+#include "support/sim_world.h"
 
 namespace zorvan {
 namespace {
 
-struct MediaTest : ::testing::Test {
-    sim::SimLoop loop;
-    sim::SimDesktop desk;
-    sim::SimPlatform sim{loop, desk};
-    Client c{sim.os};
-};
+struct MediaTest : ::testing::Test, test::SimWorldClient {};
 
 constexpr double kReduced = 0.78125;
 

@@ -5,18 +5,14 @@
 #include "core/client.h"
 #include "shell/shell.h"
 #include "shell/skin.h"
-#include "sim/sim_platform.h"
+#include "support/sim_world.h"
 
 namespace zorvan {
 namespace {
 
 constexpr const char* kLobby = "Quenlo山庄";
 
-struct ShellTest : ::testing::Test {
-    sim::SimLoop loop;
-    sim::SimDesktop desk;
-    sim::SimPlatform sim{loop, desk};
-    Client c{sim.os};
+struct ShellTest : ::testing::Test, test::SimWorldClient {
     MainForm& f = c.main;
 
     ui::Picture pic(const char* name) { return ui::Picture::Named(name); }

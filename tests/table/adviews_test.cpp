@@ -2,7 +2,9 @@
 // a navigation error does, on the simulated web views.
 #include "view/adviews.h"
 #include "app/startup.h"
-#include "round/table_fixture.h"
+#include "round/deal.h"
+#include "support/round_packets.h"
+#include "support/table_fixture.h"
 #include "table/leave.h"
 
 namespace zorvan::testing {

@@ -2,7 +2,7 @@
 // hide action, the chat and help buttons.
 #include "app/startup.h"
 #include "media/images.h"
-#include "round/table_fixture.h"
+#include "support/table_fixture.h"
 #include "shell/shell.h"
 #include "table/buttons.h"
 #include "text/gbk.h"

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "app/window_proc.h"
-#include "round/table_fixture.h"
+#include "round/deal.h"
+#include "view/view.h"
+#include "support/round_packets.h"
+#include "support/table_fixture.h"
 #include "shell/shell.h"
 #include "table/buttons.h"
 #include "table/leave.h"
@@ -101,7 +104,7 @@ TEST_F(LeaveTest, LobbyQueryAndLeaveRequestReplies) {
     }
 }
 
-TEST_F(LeaveTest, LobbyGoneQueryDoesNothing) {
+TEST_F(LeaveTest, LobbyGoneQueryAndLeaveRequestDoNothing) {
     // With the lobby window gone, neither its query nor its leave request sends, closes or leaves.
     for (int msg : {kMsgQuery, kMsgLoginSent}) {
         Connect();

@@ -1,7 +1,7 @@
 // Seats, roster and the table's start: who is shown where and what goes to the server.
 #include <set>
 
-#include "round/table_fixture.h"
+#include "support/table_fixture.h"
 #include "shell/shell.h"
 #include "table/leave.h"
 
@@ -179,10 +179,8 @@ TEST(CoinsNotice, TheExitWindowCarriesTheReasonEvenWhileMinimised) {
 }
 
 TEST(ReducedLayout, AnchorsAreScaled) {
-    sim::SimLoop loop;
-    sim::SimDesktop desk;
-    sim::SimPlatform sim{loop, desk};
-    Client c{sim.os};
+    test::SimWorldClient world;
+    Client& c = world.c;
     c.layout.g_ScaleX = c.layout.g_ScaleY = 0.78125;
     CreateTableControls(c);
     CreateTableControls2(c);
