@@ -18,6 +18,8 @@ using rules::TrumpSettings;
 using Cards = std::vector<CardValue>;
 
 inline constexpr int kPackSize = 108;
+inline constexpr int kHandCards = 25;    // dealt to each seat
+inline constexpr int kBottomCards = 8;   // the rest of the pack: the bottom
 
 // Identifier 0..107 -> card: 0..103 are two decks of 52 (13 faces of diamonds, clubs, hearts,
 // spades), 104 and 105 the small jokers, 106 and 107 the big jokers (suit field 0).

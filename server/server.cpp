@@ -5,10 +5,10 @@
 #include <set>
 
 #include "protocol/commands.h"
+#include "protocol/table.h"
 #include "text/gbk.h"
 
 namespace zorvan::server {
-
 
 namespace {
 
@@ -73,12 +73,12 @@ void Server::Received(int conn, const Packet& p) {
     auto it = conns_.find(conn);
     if (it == conns_.end()) return;
     Conn& c = it->second;
-    const int cmd = p[3];
+    const int command = CommandOf(p);
     if (c.table < 0) {
-        if (cmd == 18) Login(conn, p);
-        else if (cmd == 28) Reconnect(conn, p);
-        else if (cmd != 24) Log("connection " + std::to_string(conn) + ": command " + std::to_string(cmd) +
-                                " before login (ignored)");
+        if (command == cmd::Login) Login(conn, p);
+        else if (command == cmd::Reconnect) Reconnect(conn, p);
+        else if (command != cmd::KeepAlive) Log("connection " + std::to_string(conn) + ": command " +
+                                                std::to_string(command) + " before login (ignored)");
         Housekeeping();
         return;
     }
@@ -87,7 +87,7 @@ void Server::Received(int conn, const Packet& p) {
         c.table = c.seat = -1;
         return;
     }
-    if (cmd == 18 || cmd == 28) {
+    if (command == cmd::Login || command == cmd::Reconnect) {
         Log("connection " + std::to_string(conn) + ": login while seated (ignored)");
         return;
     }
@@ -99,13 +99,14 @@ void Server::Received(int conn, const Packet& p) {
 }
 
 void Server::Login(int conn, const Packet& p) {
-    const std::string account = GetRaw(p, 16, 16);
-    Packet reply = MakePacket(18);
-    reply[11] = static_cast<std::uint8_t>(opt_.shortTurn);
+    using R = LoginResultFields;
+    const std::string account = GetRaw(p, LoginFields::kAccount, kAccountMax);
+    Packet reply = MakePacket(cmd::Login);
+    Put8(reply, R::kShortTurn, static_cast<std::uint8_t>(opt_.shortTurn));
     bool seated = false;
     for (const auto& [id, t] : tables_) seated = seated || t->SeatOfAccount(account) >= 0;
     if (account.empty() || seated) {
-        reply[15] = 3;
+        Put8(reply, R::kResult, R::kRefused);
         out_.push_back({conn, reply});
         Log("login of '" + account + "' refused (" + (account.empty() ? "empty account" : "already seated") + ")");
         return;
@@ -120,8 +121,8 @@ void Server::Login(int conn, const Packet& p) {
     Profile& prof = *slot;
     ++prof.logins;
     prof.lastSeen = now_;
-    reply[15] = 1;
-    std::copy_n(opt_.adPage.begin(), std::min<std::size_t>(opt_.adPage.size(), 100), reply.begin() + 16);
+    Put8(reply, R::kResult, R::kAccepted);
+    PutRaw(reply, R::kAdPage, R::kAdPageMax, opt_.adPage);
     out_.push_back({conn, reply});
     Table* table = nullptr;
     for (auto& [id, t] : tables_)
@@ -141,13 +142,13 @@ void Server::Login(int conn, const Packet& p) {
 }
 
 void Server::Reconnect(int conn, const Packet& p) {
-    const std::string account = GetRaw(p, 16, 16);
-    const std::uint32_t key = U32LE(p, 268);
+    const std::string account = GetRaw(p, ReconnectFields::kAccount, kAccountMax);
+    const std::uint32_t key = U32LE(p, ReconnectFields::kResumeKey);
     for (auto& [id, t] : tables_) {
         const int seat = t->SeatOfAccount(account);
         if (seat < 0 || t->Dissolved()) continue;
         t->SetNow(now_);
-        if (!t->Reconnect(seat, conn, key, U16BE(p, 260))) break;
+        if (!t->Reconnect(seat, conn, key, U16BE(p, ReconnectFields::kEcho))) break;
         for (auto& [other, c] : conns_)
             if (other != conn && c.table == id && c.seat == seat) {
                 c.table = c.seat = -1;
@@ -156,8 +157,8 @@ void Server::Reconnect(int conn, const Packet& p) {
         conns_[conn] = Conn{true, id, seat};
         return;
     }
-    Packet reply = MakePacket(29);
-    reply[15] = 0;
+    Packet reply = MakePacket(cmd::ReconnectResult);
+    Put8(reply, ReconnectResultFields::kResult, 0);  // refused
     out_.push_back({conn, reply});
     Log("reconnect of '" + account + "' refused");
 }

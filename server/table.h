@@ -12,20 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "server/bot.h"
 #include "protocol/packet.h"
+#include "server/bot.h"
 #include "server/decide.h"
 
 namespace zorvan::server {
 
+struct ScoreLines;
+struct SeatNoteCounts;
 
 struct Options {
-    int turnSeconds = 20;    // play countdown (command 6 byte 215)
-    int callSeconds = 15;    // call countdown (command 1 byte 9)
-    int burySeconds = 30;    // bury countdown (command 3 byte 12)
+    int turnSeconds = 20;    // play countdown (PlayFields::kTurnSeconds)
+    int callSeconds = 15;    // call countdown (DealFields::kCallSeconds)
+    int burySeconds = 30;    // bury countdown (BottomFields::kBurySeconds)
     int counterSeconds = 10; // a counter-bottom turn (the client counts 10)
-    int shortTurn = 15;      // login result byte 11
-    std::string adPage;      // login result bytes 16-115: the operator's page (empty: none)
+    int shortTurn = 15;      // LoginResultFields::kShortTurn
+    std::string adPage;      // LoginResultFields::kAdPage: the operator's page (empty: none)
     int bots = 0;
     std::uint64_t seed = 0;
     bool fast = false;       // every server-side wait shortened to a twentieth, bots without pause
@@ -134,38 +136,101 @@ private:
         bool bot() const { return profile && profile->bot; }
     };
 
-    // Output.
+    // Output and input (table.cpp).
     void Send(int seat, Packet p);
     void Deliver(SeatState& s, Packet p);  // numbers, keeps and writes one packet to s's connection
     void SendAll(const Packet& p);
+    void SendOthers(int seat, const Packet& p);
     void Log(const std::string& line);
     std::string Name(int seat) const;
-    std::int64_t Wait(int ms) const;
-    void SendBoxPrizes(int winners);       // a server-side wait, shortened with --fast
-    std::int64_t BotPause();
-    Packet PlayerInfo(int described, int receiver) const;
+    bool TakeChatToken(int seat);          // false: the seat talks faster than anyone types
+    void RelayChat(int seat, const Packet& p);
+    void RelayProp(int seat, const Packet& p);
+    void OnCallPacket(int seat, const Packet& p);
+    void OnBuryPacket(int seat, const Packet& p);
+    void OnPlayPacket(int seat, const Packet& p);
 
-    // Flow.
+    // Seats (table_seats.cpp).
+    void AnnounceSeat(int seat);
     void OnReady(int seat);
+    bool AllReady() const;
+    void Leave(int seat, bool announce);
+    void AbortRound(int leaver);
+    void Dissolve();
+    void ResendLost(int seat, std::uint16_t echoed);
+    void DeliverQueued(int seat);
+
+    // The deal, the calls and the bottom (table_calling.cpp).
     void StartRound();
+    std::vector<int> ShuffledPack();
+    void ResetRound(const std::vector<int>& pack, int rank);
+    void DealTo(int seat, const std::vector<int>& pack);
+    void OpenCalling(int rank);
+    void SetTrump();
     void OnCall(int seat, const Packet& p);
     void AcceptCall(int seat, const Call& c);
     void CloseCalling();
+    void TakeTrumpFromBottom();
     void GiveBottom(int seat);
     void OnBury(int seat, const Cards& cards);
     void NextCounterTurn();
     void OnCounter(int seat, const Packet& p);
+
+    // Tricks (table_play.cpp).
     void StartPlay();
-    void OnPlay(int seat, const Cards& cards);
+    void OpenTrick(int leader);
     void PlayFor(int seat);                // a bot's move, also for a silent or absent seat
+    Cards BotPlay(int seat, bool leading) const;
+    Cards PlainPlay(int seat, bool leading) const;
+    std::vector<Cards> OtherHands(int seat) const;
+    int TrickPoints() const;
+    void OnPlay(int seat, const Cards& cards);
+    std::optional<Cards> FailThrow(int seat, const Cards& cards, const rules::JudgeResult& j, Packet& msg);
+    void LayOnTrick(int seat, const Cards& played);
+    void PassTurn(int seat, Packet& msg);
     void FinishTrick(Packet& msg);
+    void ScoreTrick(int winner, Packet& msg);
+    void ScoreLastTrick(int winner, Packet& msg);
+
+    // The round end (table_settle.cpp).
+    struct Outcome {
+        int winners = 0;     // the side that won the round
+        int gain = 0;        // levels it goes up
+        bool tableWon = false;
+        int nextDealer = 0;
+    };
     void Settle();
-    void Leave(int seat, bool announce);
-    void AbortRound(int leaver);
-    void Dissolve();
-    void ScheduleBots();
-    void SetTrump();
+    int DefendersTotal();
+    Outcome PromoteWinners(int total);
+    std::array<std::uint64_t, 4> PayCoins(const Outcome& o);
+    ScoreLines ScoreLinesOf(int seat, const Outcome& o, std::uint64_t paid) const;
+    SeatNoteCounts SeatNotesOf(int seat) const;
+    void SendBoxPrizes(int winners);
+    void LogRoundEnd(const Outcome& o);
+    void CloseRound(int nextDealer);
+
+    // Packets built from the table's state (packets.cpp).
+    Packet DealPacket(int seat) const;
     Packet CallPacket(int kind, int stage) const;
+    Packet NoCallPacket() const;
+    Packet CounterTurnPacket() const;
+    void PutStandingCall(Packet& p) const;
+    Packet BottomPacket(int taker, int receiver) const;
+    Packet PlayMessage(int seat) const;
+    Packet RoundEndPacket(const Outcome& o, const std::array<std::uint64_t, 4>& paid) const;
+
+    // Time (clock.cpp).
+    std::int64_t Wait(int ms) const;       // a server-side wait, shortened with --fast
+    std::int64_t SeatDeadline(int seconds) const;  // a player's countdown and the grace after it
+    std::int64_t BotPause();
+    void ScheduleBots();
+    bool AllAnswered() const;
+    bool LeaveExpiredDrop();
+    bool RunDueBot();
+    void BotActs(int seat);
+    void BotCounters(int seat);
+    bool CloseCallingWhenDone();
+    bool RunDeadline();
 
     int Side(int seat) const { return seat % 2; }
     bool Defender(int seat) const { return Side(seat) != Side(dealer_); }
@@ -205,7 +270,6 @@ private:
     int best_ = -1;
     Cards leadCards_;
     rules::LeadRecord lead_{};
-    int tricksLeft_ = 25;
     RoundRecord record_;
 };
 

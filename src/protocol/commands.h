@@ -25,7 +25,7 @@ enum Command : std::uint8_t {
     Reconnect = 28,       // client: take my seat back
     ReconnectResult = 29, // server: the answer to a reconnect
     PropMessage = 44,     // plug-in traffic
-    PropAction = 45,      // plug-in traffic (prop sub-types, big-endian at 16)
+    PropAction = 45,      // plug-in traffic (its sub-type is big-endian at bytes 8-9)
     PropScoreInfo = 46,   // plug-in: its score information for the round end is coming
 };
 

@@ -18,12 +18,23 @@
 #include <string>
 #include <vector>
 
+#include "protocol/commands.h"
 #include "protocol/packet.h"
+#include "protocol/table.h"
 
 namespace {
 
+namespace cmd = zorvan::cmd;
+using zorvan::CommandOf;
+using zorvan::kAccountMax;
 using zorvan::kPacketSize;
+using zorvan::kSeatByte;
+using zorvan::LoginFields;
+using zorvan::LoginResultFields;
+using zorvan::MakePacket;
 using zorvan::Packet;
+using zorvan::PutRaw;
+using zorvan::TableFields;
 
 struct Process {
     pid_t pid = -1;
@@ -105,11 +116,11 @@ void SendAll(int fd, const void* data, std::size_t n) {
 bool AwaitCommand(int fd, int cmd, int timeoutMs, std::vector<std::uint8_t>& buf, Packet* got = nullptr) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        while (buf.size() >= 272) {
+        while (buf.size() >= kPacketSize) {
             Packet p;
-            std::memcpy(p.data(), buf.data(), 272);
-            buf.erase(buf.begin(), buf.begin() + 272);
-            if (p[3] == cmd) {
+            std::memcpy(p.data(), buf.data(), kPacketSize);
+            buf.erase(buf.begin(), buf.begin() + kPacketSize);
+            if (CommandOf(p) == cmd) {
                 if (got) *got = p;
                 return true;
             }
@@ -125,10 +136,9 @@ bool AwaitCommand(int fd, int cmd, int timeoutMs, std::vector<std::uint8_t>& buf
 }
 
 Packet Login(const std::string& account) {
-    Packet p{};
-    p[3] = 18;
-    p[14] = 1;
-    std::memcpy(&p[16], account.data(), account.size());
+    Packet p = MakePacket(cmd::Login);
+    p[LoginFields::kLoginFlag] = 1;
+    PutRaw(p, LoginFields::kAccount, kAccountMax, account);
     return p;
 }
 
@@ -171,9 +181,9 @@ TEST(ServerProgram, LoginResultCarriesTheAdPage) {
     const Packet login = Login("reader");
     SendAll(fd, login.data(), login.size());
     Packet reply{};
-    ASSERT_TRUE(AwaitCommand(fd, 18, 5000, inbox, &reply));
-    EXPECT_EQ(reply[15], 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&reply[16])), page);
+    ASSERT_TRUE(AwaitCommand(fd, cmd::Login, 5000, inbox, &reply));
+    EXPECT_EQ(reply[LoginResultFields::kResult], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&reply[LoginResultFields::kAdPage])), page);
     close(fd);
     kill(server.pid, SIGTERM);
     EXPECT_EQ(Exit(server), 0);
@@ -188,13 +198,12 @@ TEST(ServerProgram, GarbageFromOneClientLeavesTheOtherTablesPlaying) {
     std::vector<std::uint8_t> inbox;
     const Packet login = Login("good");
     SendAll(good, login.data(), login.size());
-    ASSERT_TRUE(AwaitCommand(good, 18, 5000, inbox));
-    Packet ready{};
-    ready[3] = 16;
-    ready[6] = 1;
-    ready[15] = 1;
+    ASSERT_TRUE(AwaitCommand(good, cmd::Login, 5000, inbox));
+    Packet ready = MakePacket(cmd::Table);
+    ready[kSeatByte] = 1;
+    ready[TableFields::kAction] = TableFields::kReady;
     SendAll(good, ready.data(), ready.size());
-    ASSERT_TRUE(AwaitCommand(good, 1, 5000, inbox)) << "the round starts";
+    ASSERT_TRUE(AwaitCommand(good, cmd::Deal, 5000, inbox)) << "the round starts";
 
     // The other client: random bytes, a short packet, then 10,000 packets of garbage.
     const int bad = Connect(port);
@@ -203,22 +212,22 @@ TEST(ServerProgram, GarbageFromOneClientLeavesTheOtherTablesPlaying) {
     for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
     SendAll(bad, junk.data(), junk.size());
     SendAll(bad, junk.data(), 100);
-    std::vector<std::uint8_t> flood(272 * 10000);
+    std::vector<std::uint8_t> flood(kPacketSize * 10000);
     for (auto& b : flood) b = static_cast<std::uint8_t>(rng());
-    for (std::size_t i = 0; i < 10000; ++i) flood[272 * i + 14] = 0;  // no leave packets
+    for (std::size_t i = 0; i < 10000; ++i) flood[kPacketSize * i + TableFields::kLeave] = 0;  // no leave packets
     SendAll(bad, flood.data(), flood.size());
     close(bad);
 
     // The good seat's table plays on (its turns are played for it), and newcomers still get in.
     Packet play{};
-    EXPECT_TRUE(AwaitCommand(good, 6, 20000, inbox, &play)) << "plays keep coming";
+    EXPECT_TRUE(AwaitCommand(good, cmd::Play, 20000, inbox, &play)) << "plays keep coming";
     const int late = Connect(port);
     std::vector<std::uint8_t> lateInbox;
     const Packet lateLogin = Login("late");
     SendAll(late, lateLogin.data(), lateLogin.size());
     Packet reply{};
-    ASSERT_TRUE(AwaitCommand(late, 18, 5000, lateInbox, &reply));
-    EXPECT_EQ(reply[15], 1);
+    ASSERT_TRUE(AwaitCommand(late, cmd::Login, 5000, lateInbox, &reply));
+    EXPECT_EQ(reply[LoginResultFields::kResult], 1);
     close(late);
     close(good);
 

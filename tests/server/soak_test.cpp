@@ -32,40 +32,46 @@ struct Follower {
         const std::string fault = CheckPacket(p, seat);
         if (!fault.empty() && faults.size() < 20) faults.push_back(fault);
         if (seat != 0) return;
-        switch (p[3]) {
-            case 1: {
+        switch (CommandOf(p)) {
+            case cmd::Deal: {
                 Round r;
-                r.levels = {p[10], p[11]};
-                r.trumpRank = p[12];
-                r.dealer = p[13] ? __builtin_ctz(p[13]) : -1;
+                r.levels = {p[DealFields::kOwnLevel], p[DealFields::kOtherLevel]};
+                r.trumpRank = p[DealFields::kTrumpRank];
+                r.dealer = p[DealFields::kDealer] ? __builtin_ctz(p[DealFields::kDealer]) : -1;
                 rounds.push_back(r);
                 break;
             }
-            case 2:
-                if (p[8] != 4 && (p[10] == 3 || p[8] == 9)) rounds.back().dealer = __builtin_ctz(p[13]);
+            case cmd::Trump: {
+                using T = TrumpFields;
+                if (p[T::kKind] != T::kTurn && (p[T::kStage] == T::kFinal || p[T::kKind] == T::kNoCall))
+                    rounds.back().dealer = __builtin_ctz(p[T::kDealer]);
                 break;
-            case 6: {
+            }
+            case cmd::Play: {
+                using F = PlayFields;
                 Round& r = rounds.back();
-                if (p[17] == 0) break;
+                if (p[F::kCount] == 0) break;
                 r.trickPoints += Points(PlayedCards(p));
-                if (p[15] == 1 || p[15] == 10) {
-                    const int winner = __builtin_ctz(p[8]);
+                if (p[F::kStep] == F::kNewTrick || p[F::kStep] == F::kLastTrick) {
+                    const int winner = __builtin_ctz(p[F::kNext]);
                     const bool def = defender(winner);
                     if (def) r.defenderPoints += r.trickPoints;
-                    if ((p[10] != 0) != (def && r.trickPoints > 0))
+                    if ((p[F::kDefendersScore] != 0) != (def && r.trickPoints > 0))
                         faults.push_back("byte 10 does not mark a defenders' trick with points");
                     r.trickPoints = 0;
                 }
                 break;
             }
-            case 9: {
+            case cmd::RoundEnd: {
+                using F = SettleFields;
+                using B = SettleBlock;
                 Round& r = rounds.back();
-                for (int j = 0; j < 8; ++j) r.bottomPoints += Points({{p[20 + 2 * j], p[21 + 2 * j]}});
+                for (std::size_t j = 0; j < 8; ++j) r.bottomPoints += Points({{p[F::BottomCard(j)], p[F::BottomCard(j) + 1]}});
                 for (int h = 0; h < 4; ++h) {
-                    const std::size_t b = 36 + 30 * static_cast<std::size_t>(h);
-                    if (defender(h)) r.total = p[b + 3] * 256 + p[b + 4];
-                    r.multiplier = std::max<int>(r.multiplier, p[b + 2]);
-                    (defender(h) ? r.failedDefender : r.failedDealer) += p[b + 7];
+                    const std::size_t b = F::Block(static_cast<std::size_t>(h));
+                    if (defender(h)) r.total = U16BE(p, b + B::kTotal);
+                    r.multiplier = std::max<int>(r.multiplier, p[b + B::kMultiplier]);
+                    (defender(h) ? r.failedDefender : r.failedDealer) += p[b + B::kFailedThrows];
                 }
                 break;
             }

@@ -7,18 +7,15 @@
 #include <map>
 
 #include "packet_check.h"
-#include "server/server.h"
 #include "protocol/commands.h"
+#include "protocol/round.h"
+#include "protocol/settle.h"
+#include "protocol/table.h"
+#include "server/server.h"
 #include "text/gbk.h"
 
 namespace zorvan::server::test {
 namespace {
-
-Packet Make(int cmd) {
-    Packet p{};
-    p[3] = static_cast<std::uint8_t>(cmd);
-    return p;
-}
 
 // A server, a virtual clock and an inbox per connection.
 struct Net {
@@ -40,10 +37,10 @@ struct Net {
     }
     void Login(int conn, const std::string& account) {
         server.Connected(conn);
-        Packet p = MakePacket(18);
-        p[14] = 1;
-        PutRaw(p, 16, 16, account);
-        PutRaw(p, 32, 16, "key");
+        Packet p = MakePacket(cmd::Login);
+        p[LoginFields::kLoginFlag] = 1;
+        PutRaw(p, LoginFields::kAccount, kAccountMax, account);
+        PutRaw(p, LoginFields::kKey, LoginFields::kKeyMax, "key");
         Send(conn, p);
     }
     // Lets virtual time run for `ms` with nothing received.
@@ -55,15 +52,15 @@ struct Net {
     // A reconnect of `account` on a new connection, with the resume key and the echo bytes.
     void Reconnect(int conn, const std::string& account, std::uint32_t key, std::uint16_t echo = 0) {
         server.Connected(conn);
-        Packet re = MakePacket(28);
-        PutRaw(re, 16, 16, account);
-        Put32LE(re, 268, key);
-        Put16BE(re, 260, echo);
+        Packet re = MakePacket(cmd::Reconnect);
+        PutRaw(re, ReconnectFields::kAccount, kAccountMax, account);
+        Put32LE(re, ReconnectFields::kResumeKey, key);
+        Put16BE(re, ReconnectFields::kEcho, echo);
         Send(conn, re);
     }
     void Ready(int conn) {
-        Packet p = MakePacket(16);
-        p[15] = 1;
+        Packet p = MakePacket(cmd::Table);
+        p[TableFields::kAction] = TableFields::kReady;
         Send(conn, p);
     }
     // Advances virtual time until `conn` receives a packet matching `want` (it is consumed with
@@ -87,7 +84,9 @@ struct Net {
             Drain();
         }
     }
-    Packet AwaitCmd(int conn, int cmd) { return Await(conn, [cmd](const Packet& p) { return p[3] == cmd; }); }
+    Packet AwaitCmd(int conn, int command) {
+        return Await(conn, [command](const Packet& p) { return CommandOf(p) == command; });
+    }
 };
 
 TEST(ServerTable, LoginSeatsThePlayerWithBotsAndFillsEveryRosterField) {
@@ -95,32 +94,33 @@ TEST(ServerTable, LoginSeatsThePlayerWithBotsAndFillsEveryRosterField) {
     o.bots = 3;
     Net net(o);
     net.Login(1, "alice");
-    const Packet login = net.AwaitCmd(1, 18);
-    EXPECT_EQ(login[15], 1);
-    EXPECT_EQ(login[11], 15);
+    using Info = PlayerInfoFields;
+    const Packet login = net.AwaitCmd(1, cmd::Login);
+    EXPECT_EQ(login[LoginResultFields::kResult], 1);
+    EXPECT_EQ(login[LoginResultFields::kShortTurn], 15);
     std::map<int, Packet> roster;
     for (int i = 0; i < 4; ++i) {
-        const Packet p = net.AwaitCmd(1, 20);
-        EXPECT_EQ(p[6], 1) << "the newcomer's own seat bit";
-        roster[p[226]] = p;
+        const Packet p = net.AwaitCmd(1, cmd::PlayerInfo);
+        EXPECT_EQ(p[Info::kReceiver], 1) << "the newcomer's own seat bit";
+        roster[p[Info::kSeat]] = p;
     }
     ASSERT_EQ(roster.size(), 4u);
-    EXPECT_EQ(GetRaw(roster[1], 168, 16), "alice");
-    EXPECT_EQ(text::ReadCodePage(roster[1], 16, 32), "alice");
-    EXPECT_EQ(text::ReadCodePage(roster[1], 112, 16), "第一级");
-    EXPECT_EQ(GetRaw(roster[2], 168, 16).rfind("bot", 0), 0u);
+    EXPECT_EQ(GetRaw(roster[1], Info::kAccount, kAccountMax), "alice");
+    EXPECT_EQ(text::ReadCodePage(roster[1], Info::kNickname, Info::kNicknameMax), "alice");
+    EXPECT_EQ(text::ReadCodePage(roster[1], Info::kLevel, Info::kLevelMax), "第一级");
+    EXPECT_EQ(GetRaw(roster[2], Info::kAccount, kAccountMax).rfind("bot", 0), 0u);
     // The bots are ready at once and say so.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(net.AwaitCmd(1, 23)[15], 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(net.AwaitCmd(1, cmd::PlayerReady)[PlayerReadyFields::kReady], 1);
     // A second login of a seated account is refused.
     net.Login(2, "alice");
-    EXPECT_EQ(net.AwaitCmd(2, 18)[15], 3);
+    EXPECT_EQ(net.AwaitCmd(2, cmd::Login)[LoginResultFields::kResult], 3);
     // Ready starts the round: the start notice, then the deal.
     net.Ready(1);
-    EXPECT_EQ(net.AwaitCmd(1, 23)[15], 1);
-    EXPECT_EQ(net.AwaitCmd(1, 16)[15], 0);
-    const Packet deal = net.AwaitCmd(1, 1);
-    EXPECT_EQ(deal[12], 2);
-    EXPECT_EQ(deal[13], 0) << "no dealer before the first call";
+    EXPECT_EQ(net.AwaitCmd(1, cmd::PlayerReady)[PlayerReadyFields::kReady], 1);
+    EXPECT_EQ(net.AwaitCmd(1, cmd::Table)[TableFields::kAction], 0);
+    const Packet deal = net.AwaitCmd(1, cmd::Deal);
+    EXPECT_EQ(deal[DealFields::kTrumpRank], 2);
+    EXPECT_EQ(deal[DealFields::kDealer], 0) << "no dealer before the first call";
 }
 
 TEST(ServerTable, SilentConnectionsCloseAndLoginsLeaveNoTrace) {
@@ -155,48 +155,51 @@ TEST(ServerTable, NobodyCallsAndMalformedInputIsPlayedFor) {
     for (int c = 1; c <= 4; ++c) net.Login(c, "p" + std::to_string(c));
     for (int c = 1; c <= 4; ++c) net.Ready(c);
     std::map<int, Packet> deals;
-    for (int c = 1; c <= 4; ++c) deals[c] = net.AwaitCmd(c, 1);
-    const Packet decision = net.Await(1, [](const Packet& p) { return p[3] == 2 && p[8] == 9; });
-    EXPECT_EQ(decision[14], 1) << "the dealer's seat bit, never 0";
-    EXPECT_EQ(decision[13], 1);
-    EXPECT_EQ(decision[15], 9);
-    EXPECT_EQ(decision[18], 1);
-    EXPECT_EQ(decision[10], 2);
-    const Packet bottom = net.AwaitCmd(1, 3);
-    EXPECT_EQ(bottom[6], 1);
-    EXPECT_NE(bottom[19], 0) << "the taker's copy carries the cards";
-    EXPECT_EQ(net.AwaitCmd(2, 3)[16], 0) << "the others' copies do not";
+    using T = TrumpFields;
+    // The identifier of card i of a deal or a bottom (both carry four-byte codes): its last byte.
+    const auto idOf = [](const Packet& p, std::size_t i) { return p[DealFields::Card(i) + 3]; };
+    for (int c = 1; c <= 4; ++c) deals[c] = net.AwaitCmd(c, cmd::Deal);
+    const Packet decision = net.Await(1, [](const Packet& p) { return CommandOf(p) == cmd::Trump && p[T::kKind] == T::kNoCall; });
+    EXPECT_EQ(decision[T::kCaller], 1) << "the dealer's seat bit, never 0";
+    EXPECT_EQ(decision[T::kDealer], 1);
+    EXPECT_EQ(decision[T::kNobodyCalled], 9);
+    EXPECT_EQ(decision[T::kNoCallBonus], 1);
+    EXPECT_EQ(decision[T::kStage], 2);
+    const Packet bottom = net.AwaitCmd(1, cmd::Bottom);
+    EXPECT_EQ(bottom[BottomFields::kTaker], 1);
+    EXPECT_NE(idOf(bottom, 0), 0) << "the taker's copy carries the cards";
+    EXPECT_EQ(net.AwaitCmd(2, cmd::Bottom)[BottomFields::Card(0)], 0) << "the others' copies do not";
     // A bury of cards the taker does not hold (another seat's) is replaced by the server's own.
-    Packet bury = MakePacket(4);
-    for (int i = 0; i < 8; ++i) bury[16 + static_cast<std::size_t>(i)] = deals[2][19 + 4 * static_cast<std::size_t>(i)];
+    Packet bury = MakePacket(cmd::Bury);
+    for (std::size_t i = 0; i < 8; ++i) bury[BuryFields::kCards + i] = idOf(deals[2], i);
     net.Send(1, bury);
     // Then each other seat gets its counter-bottom turn; nobody counters.
-    const Packet turn = net.Await(1, [](const Packet& p) { return p[3] == 2 && p[8] == 4; });
-    EXPECT_EQ(turn[9], 2);
-    const Packet open = net.Await(1, [](const Packet& p) { return p[3] == 6; });
-    EXPECT_EQ(open[15], 1);
-    EXPECT_EQ(open[8], 1) << "the taker leads";
+    const Packet turn = net.Await(1, [](const Packet& p) { return CommandOf(p) == cmd::Trump && p[T::kKind] == T::kTurn; });
+    EXPECT_EQ(turn[T::kTurnSeat], 2);
+    const Packet open = net.Await(1, [](const Packet& p) { return CommandOf(p) == cmd::Play; });
+    EXPECT_EQ(open[PlayFields::kStep], 1);
+    EXPECT_EQ(open[PlayFields::kNext], 1) << "the taker leads";
     // Out of turn: ignored. A card the leader does not hold: the server plays for it.
-    Packet play = MakePacket(7);
-    play[15] = 2;
-    play[17] = 1;
-    play[18] = 1;
-    play[22] = deals[3][19];
+    Packet play = MakePacket(cmd::PlayCards);
+    play[PlayCardsFields::kLeads] = PlayCardsFields::kLead;
+    play[PlayCardsFields::kCount] = 1;
+    play[PlayCardsFields::kType] = 1;
+    play[PlayCardsFields::kCards] = idOf(deals[3], 0);
     net.Send(3, play);
     EXPECT_TRUE(net.inbox[1].empty());
     net.Send(1, play);
-    const Packet shown = net.AwaitCmd(1, 6);
-    EXPECT_EQ(shown[6], 1);
-    EXPECT_EQ(shown[8], 2);
+    const Packet shown = net.AwaitCmd(1, cmd::Play);
+    EXPECT_EQ(shown[PlayFields::kPlayer], 1);
+    EXPECT_EQ(shown[PlayFields::kNext], 2);
     // Short of a full round, garbage of every command from a seat never stops the table.
     for (int i = 0; i < 2000; ++i) {
         Packet g{};
         for (auto& b : g) b = static_cast<std::uint8_t>((i * 131 + (&b - g.data()) * 17) & 0xFF);
         g[0] = g[1] = g[2] = 0;
-        g[14] = 0;  // not a leave
+        g[TableFields::kLeave] = 0;  // not a leave
         net.Send(2, g);
     }
-    const Packet settle = net.AwaitCmd(4, 9);
+    const Packet settle = net.AwaitCmd(4, cmd::RoundEnd);
     EXPECT_EQ(CheckPacket(settle, 3), "");
 }
 
@@ -206,26 +209,26 @@ TEST(ServerTable, DroppedSeatIsPlayedForAndResumesWithItsQueue) {
     Net net(o);
     net.Login(1, "carol");
     net.Ready(1);
-    const Packet deal = net.AwaitCmd(1, 1);
-    const std::uint32_t key = U32LE(deal, 268);
+    const Packet deal = net.AwaitCmd(1, cmd::Deal);
+    const std::uint32_t key = U32LE(deal, DealFields::kResumeKey);
     net.inbox[1].clear();
     net.server.Closed(1);
     // Let the table play on for a while, within the seat's hold (70 s, a twentieth with --fast).
     net.Idle(2000);
     net.Reconnect(2, "carol", key + 1);
-    EXPECT_EQ(net.AwaitCmd(2, 29)[15], 0);
+    EXPECT_EQ(net.AwaitCmd(2, cmd::ReconnectResult)[ReconnectResultFields::kResult], 0);
     net.Reconnect(3, "carol", key);
     ASSERT_FALSE(net.inbox[3].empty());
-    EXPECT_EQ(net.inbox[3].front()[3], 29);
-    EXPECT_EQ(net.inbox[3].front()[15], 1);
+    EXPECT_EQ(CommandOf(net.inbox[3].front()), 29);
+    EXPECT_EQ(net.inbox[3].front()[ReconnectResultFields::kResult], 1);
     // The queue starts where the connection dropped: the call decision, then the bottom.
     std::vector<int> cmds;
-    for (const Packet& p : net.inbox[3]) cmds.push_back(p[3]);
+    for (const Packet& p : net.inbox[3]) cmds.push_back(CommandOf(p));
     ASSERT_GE(cmds.size(), 3u);
     EXPECT_EQ(cmds[1], 2);
     EXPECT_EQ(std::count(cmds.begin(), cmds.end(), 3), 1);
     // The round goes on and reaches its end for the resumed seat.
-    EXPECT_EQ(net.AwaitCmd(3, 9)[3], 9);
+    EXPECT_EQ(CommandOf(net.AwaitCmd(3, cmd::RoundEnd)), 9);
 }
 
 // A link that breaks loses what was under way. Every packet carries its number in the echo bytes,
@@ -240,27 +243,27 @@ TEST(ServerTable, ReconnectSendsAgainWhatTheBrokenLinkLost) {
         Net net(o);
         net.Login(1, "carol");
         net.Ready(1);
-        const Packet deal = net.AwaitCmd(1, 1);
+        const Packet deal = net.AwaitCmd(1, cmd::Deal);
         while (net.inbox[1].size() < 3) net.Idle(100);
         const std::vector<Packet> after(net.inbox[1].begin(), net.inbox[1].end());
         ASSERT_GE(after.size(), 2u);
-        std::uint16_t seq = U16BE(deal, 260);
-        for (const Packet& p : after) EXPECT_EQ(U16BE(p, 260), ++seq) << "consecutive numbers";
+        std::uint16_t seq = U16BE(deal, kEchoBytes);
+        for (const Packet& p : after) EXPECT_EQ(U16BE(p, kEchoBytes), ++seq) << "consecutive numbers";
         // The client handled the deal and the first packet after it; the rest was lost.
         net.server.Closed(1);
         net.Idle(500);
-        net.Reconnect(2, "carol", U32LE(deal, 268),
-                      known ? U16BE(after[0], 260) : static_cast<std::uint16_t>(seq + 100));
+        net.Reconnect(2, "carol", U32LE(deal, DealFields::kResumeKey),
+                      known ? U16BE(after[0], kEchoBytes) : static_cast<std::uint16_t>(seq + 100));
         const std::vector<Packet> resumed(net.inbox[2].begin(), net.inbox[2].end());
         ASSERT_FALSE(resumed.empty());
-        EXPECT_EQ(resumed[0][3], 29);
+        EXPECT_EQ(CommandOf(resumed[0]), 29);
         const std::vector<Packet> lost(after.begin() + 1, after.end());
         const std::size_t resent = known ? lost.size() : 0;
         ASSERT_GE(resumed.size(), 1 + resent);
         EXPECT_EQ(std::vector<Packet>(resumed.begin() + 1, resumed.begin() + 1 + static_cast<long>(resent)),
                   std::vector<Packet>(lost.begin(), lost.begin() + static_cast<long>(resent)));
         // Then the queue, numbered on from the last packet sent.
-        for (std::size_t i = 1 + resent; i < resumed.size(); ++i) EXPECT_EQ(U16BE(resumed[i], 260), ++seq);
+        for (std::size_t i = 1 + resent; i < resumed.size(); ++i) EXPECT_EQ(U16BE(resumed[i], kEchoBytes), ++seq);
     }
 }
 
@@ -270,30 +273,35 @@ TEST(ServerTable, LeavingBetweenRoundsAndDuringARound) {
     Net net(o);
     net.Login(1, "dave");
     net.Login(2, "erin");
+    using Info = PlayerInfoFields;
+    const auto infoOfSeat = [](int bit) {
+        return [bit](const Packet& p) { return CommandOf(p) == cmd::PlayerInfo && p[Info::kSeat] == bit; };
+    };
     // Erin joined Dave's table: Dave hears of her.
-    EXPECT_EQ(GetRaw(net.Await(1, [](const Packet& p) { return p[3] == 20 && p[226] == 8; }), 168, 16), "erin");
+    EXPECT_EQ(GetRaw(net.Await(1, infoOfSeat(8)), Info::kAccount, kAccountMax), "erin");
     // Erin leaves before the round: Dave gets 21 and the seat waits for the next login.
-    Packet leave = MakePacket(16);
-    leave[14] = 1;
+    Packet leave = MakePacket(cmd::Table);
+    leave[TableFields::kLeave] = 1;
     net.Send(2, leave);
-    EXPECT_EQ(GetRaw(net.AwaitCmd(1, 21), 16, 16), "erin");
+    EXPECT_EQ(GetRaw(net.AwaitCmd(1, cmd::PlayerLeft), PlayerLeftFields::kAccount, kAccountMax), "erin");
     net.Login(3, "frank");
-    EXPECT_EQ(GetRaw(net.Await(1, [](const Packet& p) { return p[3] == 20 && p[226] == 8; }), 168, 16), "frank");
+    EXPECT_EQ(GetRaw(net.Await(1, infoOfSeat(8)), Info::kAccount, kAccountMax), "frank");
     net.Ready(1);
     net.Ready(3);
-    net.AwaitCmd(1, 1);
+    net.AwaitCmd(1, cmd::Deal);
     // A login while that table plays opens another one.
     net.Login(4, "gina");
-    EXPECT_EQ(net.Await(4, [](const Packet& p) { return p[3] == 20 && p[226] == 1; })[6], 1);
+    EXPECT_EQ(net.Await(4, infoOfSeat(1))[Info::kReceiver], 1);
     // Frank leaves during the round: Dave's round ends with the closing message.
     net.Send(3, leave);
-    const Packet closed = net.AwaitCmd(1, 22);
-    EXPECT_NE(text::ReadCodePage(closed, 16, 200).find("frank离开"), std::string::npos);
+    const Packet closed = net.AwaitCmd(1, cmd::TableClosed);
+    EXPECT_NE(text::ReadCodePage(closed, TableClosedFields::kMessage, TableClosedFields::kMessageMax).find("frank离开"),
+              std::string::npos);
     // Gina's table is untouched: a second player joins and they play a round to its end.
     net.Login(5, "hank");
     net.Ready(4);
     net.Ready(5);
-    EXPECT_EQ(net.AwaitCmd(5, 9)[3], 9);
+    EXPECT_EQ(CommandOf(net.AwaitCmd(5, cmd::RoundEnd)), 9);
 }
 
 TEST(ServerTable, PropMessagesReachTheOtherSeatsAndPrizesComeBeforeTheRoundEnd) {
@@ -303,41 +311,43 @@ TEST(ServerTable, PropMessagesReachTheOtherSeatsAndPrizesComeBeforeTheRoundEnd) 
     Net net(o);
     net.Login(1, "alice");
     net.Login(2, "bob");
-    net.AwaitCmd(2, 18);
-    const int bobSeat = net.AwaitCmd(2, 20)[6];
+    net.AwaitCmd(2, cmd::Login);
+    const int bobSeat = net.AwaitCmd(2, cmd::PlayerInfo)[PlayerInfoFields::kReceiver];
     // A prop packet with a forged sender: the others get it from alice's seat, alice does not.
-    for (int cmd : {44, 45, 46}) {
-        Packet prop = Make(cmd);
-        prop[6] = 8;
-        prop[9] = 1;
+    for (int command : {cmd::PropMessage, cmd::PropAction, cmd::PropScoreInfo}) {
+        Packet prop = MakePacket(static_cast<std::uint8_t>(command));
+        prop[PropFields::kSender] = 8;
+        prop[9] = 1;  // a payload of its own, relayed unchanged
         prop[10] = 2;
         prop[11] = 3;
         net.inbox[1].clear();
         net.Send(1, prop);
-        const Packet got = net.Await(2, [cmd](const Packet& p) { return p[3] == cmd; });
-        EXPECT_EQ(got[6], 1) << "command " << cmd;
+        const Packet got = net.Await(2, [command](const Packet& p) { return CommandOf(p) == command; });
+        EXPECT_EQ(got[PropFields::kSender], 1) << "command " << command;
         EXPECT_EQ(got[11], 3);
-        for (auto& p : net.inbox[1]) EXPECT_NE(p[3], cmd) << "not back to the sender";
+        for (auto& p : net.inbox[1]) EXPECT_NE(CommandOf(p), command) << "not back to the sender";
     }
     // A chat-framed prop message (length marker 272) is relayed like chat.
-    Packet framed = MakePacket(19);
-    Put32BE(framed, 236, 272);
+    Packet framed = MakePacket(cmd::Chat);
+    Put32BE(framed, kChatLengthMarker, 272);
     net.Send(2, framed);
-    EXPECT_EQ(net.AwaitCmd(1, 19)[6], bobSeat);
+    EXPECT_EQ(net.AwaitCmd(1, cmd::Chat)[ChatFields::kSender], bobSeat);
     // With props, the box prizes (command 46 from the server) come right before the round end.
     net.Ready(1);
     net.Ready(2);
-    const Packet prizes = net.Await(1, [](const Packet& p) { return p[3] == 46 && p[6] == 0; });
-    EXPECT_EQ(prizes[9], 1);
+    const Packet prizes = net.Await(1, [](const Packet& p) {
+        return CommandOf(p) == cmd::PropScoreInfo && p[PropFields::kSender] == 0;
+    });
+    EXPECT_EQ(U16BE(prizes, PropFields::kSubType), 1);
     int winners = 0;
-    for (int s = 0; s < 4; ++s) {
-        const std::uint32_t coins = U32LE(prizes, 16 + 4 * static_cast<std::size_t>(s));
+    for (std::size_t s = 0; s < 4; ++s) {
+        const std::uint32_t coins = U32LE(prizes, PropFields::BoxPrize(s));
         EXPECT_LE(coins, 50u);
         winners += coins > 0 ? 1 : 0;
     }
     EXPECT_EQ(winners, 2);
     ASSERT_FALSE(net.inbox[1].empty());
-    EXPECT_EQ(net.inbox[1].front()[3], 9) << "the round end follows at once";
+    EXPECT_EQ(CommandOf(net.inbox[1].front()), 9) << "the round end follows at once";
 }
 
 }  // namespace
