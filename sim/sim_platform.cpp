@@ -25,7 +25,7 @@ void SimLoop::at(std::int64_t t, std::function<void()> fn) {
 // Runs the earliest thing due at or before limit; false when nothing is.
 bool SimLoop::step(std::int64_t limit) {
     SimTimer* timer = nullptr;
-    for (SimTimer* t : timers_) {
+    for (SimTimer* t : enabled_) {
         if (!t->enabled_ || t->interval_ <= 0 || t->due_ > limit) continue;
         if (!timer || t->due_ < timer->due_ || (t->due_ == timer->due_ && t->seq_ < timer->seq_)) timer = t;
     }
@@ -74,6 +74,8 @@ bool SimLoop::runUntil(const std::function<bool()>& pred, std::int64_t maxMs) {
 SimTimer::~SimTimer() {
     auto& v = loop_.timers_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    auto& e = loop_.enabled_;
+    e.erase(std::remove(e.begin(), e.end(), this), e.end());
 }
 
 void SimTimer::restart() {
@@ -87,7 +89,13 @@ void SimTimer::setInterval(int ms) {
 }
 
 void SimTimer::setEnabled(bool on) {
-    if (on && !enabled_) restart();
+    if (on && !enabled_) {
+        restart();
+        loop_.enabled_.push_back(this);
+    } else if (!on && enabled_) {
+        auto& e = loop_.enabled_;
+        e.erase(std::find(e.begin(), e.end(), this));
+    }
     enabled_ = on;
 }
 

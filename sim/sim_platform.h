@@ -47,6 +47,7 @@ private:
     struct Event { std::int64_t t; std::uint64_t seq; std::function<void()> fn; };
     std::deque<Event> events_;
     std::vector<SimTimer*> timers_;
+    std::vector<SimTimer*> enabled_;  // the timers that may fall due, for step()
 };
 
 class SimTimer : public platform::Timer {

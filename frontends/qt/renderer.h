@@ -18,6 +18,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QPainter;
 
 namespace zorvan::qt {
 
@@ -69,10 +70,34 @@ protected:
 private:
     struct Look;
     struct Bound;
+    struct SyncPass;
+    // The window (renderer_sync.cpp).
     void syncWindow();
+    void syncCaption();
+    void syncFlags();
+    void syncSize();
+    void syncBackground();
+    void syncPlace();
+    void syncOpacity();
+    void syncShape();
+    void syncVisibility();
+    void syncRequests();
+    // The controls (renderer_sync.cpp).
     void syncControls();
+    void syncControl(SyncPass& pass, ui::Control& c, std::size_t z);
+    bool syncLiveWebView(ui::Control& c, Look& k);
+    static void describe(const ui::Control& c, Look& k);
+    void rememberLook(SyncPass& pass, const ui::Control& c, Look k);
+    void adoptStructure(SyncPass& pass);
+    void syncFocus();
     void syncWidget(ui::Control& c, Bound& b, const QRect& r, bool visible);
+    void syncTextBox(ui::TextBox& tb, Bound& b);
+    void syncListBox(ui::ListBox& lb, Bound& b);
+    void restyle(Bound& b, double fontSize, ui::Rgb back, ui::Rgb fore);
     Bound& bind(ui::Control& c);
+    // Painting (renderer_paint.cpp).
+    void paintSynced(QPainter& p, const QRect& clip);
+    // Input (renderer_input.cpp).
     ui::Control* hit(QPoint p);
     bool alive(const ui::Control* c) const;
     void send(const std::function<void()>& fn);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace zorvan::sdl {
 
@@ -42,7 +43,11 @@ bool SdlAudio::tryOpen() {
         return false;
     }
     // The sounds are 22050 Hz: the device runs at their rate, so loading one resamples nothing.
-    if (Mix_OpenAudio(22050, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // Played into nothing (the dummy driver), no sound waits on the buffer: a long one wakes the
+    // mixing thread four times less often while the table sits idle.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const int frames = driver && std::string(driver) == "dummy" ? 4096 : 1024;
+    if (Mix_OpenAudio(22050, MIX_DEFAULT_FORMAT, 2, frames) != 0) {
         report(std::string("sound device: ") + Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

@@ -141,7 +141,23 @@ std::vector<std::uint8_t> EncodeCodePoint(char32_t cp) {
 
 std::vector<std::uint8_t> Utf8ToGbk(std::string_view utf8) {
     std::vector<std::uint8_t> out;
-    for (char32_t cp : Utf8ToCodePoints(utf8)) {
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        // ASCII, most of what the record file holds, is the same byte in both encodings (and never
+        // part of another character's sequence).
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        const std::size_t n = Utf8SequenceLength(utf8, i);
+        char32_t cp = kReplacement;
+        if (n != 0) {
+            cp = n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+            for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += n != 0 ? n : 1;
         auto enc = EncodeCodePoint(cp);
         if (enc.empty()) out.push_back('?');
         else out.insert(out.end(), enc.begin(), enc.end());

@@ -3,10 +3,26 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 namespace zorvan::ui {
+
+// A file's scan and the frames decoded from it so far, in the strip layout decode() gives them,
+// unmirrored. Kept by the view for the next load of the same bytes, and shared by the views of a
+// thread that load the same file (four client cores in one process see the same red five).
+struct AniGif::Decoded {
+    std::vector<std::uint8_t> bytes;
+    gif::ScanResult scan;
+    std::vector<std::uint8_t> strip;
+    std::vector<bool> have;  // per frame: its pixels are in the strip
+};
+
+namespace {
+// A strip larger than this is decoded on every load rather than kept twice.
+constexpr std::size_t kKeptStripLimit = 4u << 20;
+}  // namespace
 
 AniGif::AniGif() : Control(ControlType::AniGif), alive_(std::make_shared<int>(0)) {}
 
@@ -104,6 +120,10 @@ void AniGif::tick() {
 
 // Turns every decoded frame to the mirror setting in force.
 void AniGif::flipDecoded() {
+    bool flips = false;
+    for (std::size_t i = 0; i < frames_.size(); ++i) flips = flips || (decoded_[i] != 0 && decoded_[i] - 1 != mirrored_);
+    if (!flips) return;
+    compose();  // what was shown so far was drawn with the frames as they were
     for (std::size_t i = 0; i < frames_.size(); ++i)
         if (decoded_[i] != 0 && decoded_[i] - 1 != mirrored_) {
             flipFrame(static_cast<int>(i + 1), (decoded_[i] - 1) ^ mirrored_);
@@ -131,6 +151,19 @@ bool AniGif::settleDecode() {
 
 // ---- loading ----
 
+// The decoded file for these bytes: one a view of this thread holds, else a new scan of them.
+std::shared_ptr<AniGif::Decoded> AniGif::Kept(const std::vector<std::uint8_t>& bytes) {
+    thread_local std::vector<std::weak_ptr<Decoded>> kept;
+    std::erase_if(kept, [](const std::weak_ptr<Decoded>& w) { return w.expired(); });
+    for (const auto& w : kept)
+        if (auto d = w.lock(); d && d->bytes == bytes) return d;
+    auto fresh = std::make_shared<Decoded>();
+    fresh->scan = gif::Scan(bytes);
+    fresh->bytes = bytes;
+    kept.push_back(fresh);
+    return fresh;
+}
+
 void AniGif::clear() {
     cancelTimer();
     frames_.clear();
@@ -144,6 +177,8 @@ void AniGif::clear() {
     saved_.clear();
     savedMask_.clear();
     display_.clear();
+    toCompose_.clear();
+    shownFrame_ = 0;
     ++serial_;
     MarkChanged(this);
     hasCanvas_ = hasMask_ = false;
@@ -159,9 +194,10 @@ void AniGif::clear() {
 bool AniGif::load() {
     try {
         clear();
-        gif::ScanResult scan = gif::Scan(raw_);
-        frames_ = std::move(scan.frames);
-        tables_ = std::move(scan.tables);
+        if (!cache_ || cache_->bytes != raw_) cache_ = Kept(raw_);
+        const gif::ScanResult& scan = cache_->scan;
+        frames_ = scan.frames;
+        tables_ = scan.tables;
         canvasW_ = scan.canvasWidth;
         canvasH_ = scan.canvasHeight;
         loops_ = scan.loops;
@@ -213,12 +249,13 @@ bool AniGif::decode() {
     stripH_ = static_cast<int>(h);
     strip_.assign(x * h, 0);
     decoded_.assign(count, 0);
-    if (!decodeFrame(1)) return false;
-    if (hasCanvas_) {
-        const std::size_t n = static_cast<std::size_t>(canvasW_) * static_cast<std::size_t>(canvasH_);
-        canvas_.assign(n, 0);
-        if (hasMask_) mask_.assign(n, 1);
+    if (cache_ && x * h > kKeptStripLimit) {
+        cache_.reset();
+    } else if (cache_ && cache_->strip.size() != x * h) {
+        cache_->strip.assign(x * h, 0);
+        cache_->have.assign(count, false);
     }
+    if (!decodeFrame(1)) return false;
     current_ = 1;
     computeScale(false);
     if (count > 1 && (delayAnimation_ == 0 || !loop_)) {
@@ -237,10 +274,27 @@ bool AniGif::decode() {
     return true;
 }
 
+// Frame n into the strip: from the frames kept of an earlier load of the same file, else decoded
+// (and then kept).
 bool AniGif::decodeFrame(int n) {
-    auto& f = frames_[static_cast<std::size_t>(n - 1)];
-    if (!gif::DecodeFrame(raw_, f, strip_.data() + f.position, static_cast<std::size_t>(stripW_))) return false;
-    decoded_[static_cast<std::size_t>(n - 1)] = 1;
+    const std::size_t i = static_cast<std::size_t>(n - 1);
+    auto& f = frames_[i];
+    const std::size_t stride = static_cast<std::size_t>(stripW_), w = static_cast<std::size_t>(f.width);
+    auto copyRows = [&](const std::uint8_t* from, std::uint8_t* to) {
+        for (std::size_t y = 0; y < static_cast<std::size_t>(f.height); ++y)
+            std::memcpy(to + y * stride + static_cast<std::size_t>(f.position), from + y * stride + static_cast<std::size_t>(f.position), w);
+    };
+    Decoded* kept = cache_.get();
+    if (kept && kept->have[i]) {
+        copyRows(kept->strip.data(), strip_.data());
+    } else {
+        if (!gif::DecodeFrame(raw_, f, strip_.data() + f.position, stride)) return false;
+        if (kept) {
+            copyRows(strip_.data(), kept->strip.data());
+            kept->have[i] = true;
+        }
+    }
+    decoded_[i] = 1;
     return true;
 }
 
@@ -250,6 +304,7 @@ void AniGif::decodeRest() {
     for (std::size_t i = 1; i < frames_.size(); ++i) {
         if (decoded_[i] != 0) continue;
         if (raw_.empty() || !decodeFrame(static_cast<int>(i + 1))) {
+            compose();  // the frames shown so far, before the ones cut off go
             frames_.resize(i);
             decoded_.resize(i);
             lastFrame_ = static_cast<int>(i);
@@ -290,8 +345,10 @@ void AniGif::AnimatedGIF(std::span<const std::uint8_t> gifBytes) {
 }
 
 std::vector<std::uint8_t> AniGif::AnimatedGIF() const {
-    if (current_ == 0 || display_.empty()) return {};
-    return gif::EncodeStill(canvasW_, canvasH_, display_);
+    if (current_ == 0) return {};
+    const auto& shown = Shown();
+    if (shown.empty()) return {};
+    return gif::EncodeStill(canvasW_, canvasH_, shown);
 }
 
 // ---- remote loads ----
@@ -571,6 +628,7 @@ static void FlipPlane(std::vector<T>& v, int w, int h, int bits) {
 }
 
 void AniGif::applyMirror(int value) {
+    compose();  // the canvas as the frames shown so far left it, before it turns
     for (std::size_t i = 0; i < frames_.size(); ++i) {
         if (decoded_[i] == 0) continue;
         int bits = (decoded_[i] - 1) ^ value;
@@ -585,25 +643,48 @@ void AniGif::applyMirror(int value) {
 
 // ---- painting ----
 
+// A new frame shows. Only what it leaves to do is noted here: compose() puts it on the canvas and
+// into the picture when someone reads what shows.
 void AniGif::repaint() {
     ++serial_;
     MarkChanged(this);
     if (current_ == 0 || frames_.empty()) {
         display_.clear();
+        shownFrame_ = 0;
         return;
     }
     if (hasCanvas_) {
-        paintOnCanvas(current_);
-    } else {
-        display_.assign(static_cast<std::size_t>(canvasW_) * static_cast<std::size_t>(canvasH_), 0);
-        drawFrame(current_, display_, nullptr, true);
+        // Frame 1 starts on an empty canvas, so whatever waited before it no longer matters; a frame
+        // drawn a third time in a row leaves canvas and picture as the second time did.
+        if (current_ == 1) toCompose_.clear();
+        const std::size_t k = toCompose_.size();
+        if (!(k >= 2 && toCompose_[k - 1] == current_ && toCompose_[k - 2] == current_)) toCompose_.push_back(current_);
     }
+    shownFrame_ = current_;
     if (current_ == lastFrame_ && reportOver) reportOver(current_);
+}
+
+const std::vector<std::uint32_t>& AniGif::Shown() const {
+    compose();
+    return display_;
+}
+
+// Brings canvas and picture up to the frames shown since the last time, in their order.
+void AniGif::compose() const {
+    if (hasCanvas_) {
+        for (std::size_t i = 0; i < toCompose_.size(); ++i)
+            paintOnCanvas(toCompose_[i], shownFrame_ != 0 && i + 1 == toCompose_.size());
+        toCompose_.clear();
+    } else if (shownFrame_ != 0) {
+        display_.assign(static_cast<std::size_t>(canvasW_) * static_cast<std::size_t>(canvasH_), 0);
+        drawFrame(shownFrame_, display_, nullptr, true);
+    }
+    shownFrame_ = 0;
 }
 
 // Draws frame n's opaque pixels into dst (canvas size): as 0xFFRRGGBB when `opaqueOnly` (straight
 // onto the view), else as 0x00RRGGBB onto the canvas, marking them opaque in the mask.
-void AniGif::drawFrame(int n, std::vector<std::uint32_t>& dst, std::vector<std::uint8_t>* mask, bool opaqueOnly) {
+void AniGif::drawFrame(int n, std::vector<std::uint32_t>& dst, std::vector<std::uint8_t>* mask, bool opaqueOnly) const {
     const auto& f = frames_[static_cast<std::size_t>(n - 1)];
     const gif::ColourTable& t = tables_[static_cast<std::size_t>(f.table)];
     const std::size_t cw = static_cast<std::size_t>(canvasW_), stride = static_cast<std::size_t>(stripW_);
@@ -621,9 +702,13 @@ void AniGif::drawFrame(int n, std::vector<std::uint32_t>& dst, std::vector<std::
     }
 }
 
-void AniGif::paintOnCanvas(int n) {
+// Frame n onto the canvas, with its disposal; `show`: the picture shown is the canvas with frame n
+// on it, before the disposal.
+void AniGif::paintOnCanvas(int n, bool show) const {
     const auto& f = frames_[static_cast<std::size_t>(n - 1)];
     const std::size_t cw = static_cast<std::size_t>(canvasW_), total = cw * static_cast<std::size_t>(canvasH_);
+    if (canvas_.size() != total) canvas_.assign(total, 0);
+    if (hasMask_ && mask_.size() != total) mask_.assign(total, 1);
     if (n == 1) {
         std::fill(canvas_.begin(), canvas_.end(), 0u);
         if (hasMask_) std::fill(mask_.begin(), mask_.end(), std::uint8_t{1});
@@ -642,9 +727,11 @@ void AniGif::paintOnCanvas(int n) {
         });
     }
     drawFrame(n, canvas_, hasMask_ ? &mask_ : nullptr, false);
-    display_.resize(total);
-    for (std::size_t i = 0; i < total; ++i)
-        display_[i] = (hasMask_ && mask_[i]) ? 0u : (0xFF000000u | canvas_[i]);
+    if (show) {
+        display_.resize(total);
+        for (std::size_t i = 0; i < total; ++i)
+            display_[i] = (hasMask_ && mask_[i]) ? 0u : (0xFF000000u | canvas_[i]);
+    }
     if (f.disposal == 2) {
         rows([&](std::size_t at, std::size_t) {
             std::fill_n(canvas_.begin() + at, w, 0u);

@@ -1,8 +1,9 @@
 // ucAniGIF: the animated picture view. It loads a GIF (bytes, a file, or a local or loopback
-// download), decodes every frame once into an indexed frame strip, and plays the frames on a
-// one-shot timer with the file's delays, a minimum frame delay, a loop count, the disposal methods
-// and transparency. The view composes what shows (an ARGB picture of the canvas, Shown()); a
-// front-end only paints that picture scaled by ScaleX()/ScaleY() at the view's top left.
+// download), decodes every frame once into an indexed frame strip (kept for the next load of the
+// same bytes), and plays the frames on a one-shot timer with the file's delays, a minimum frame
+// delay, a loop count, the disposal methods and transparency. The view composes what shows (an
+// ARGB picture of the canvas, Shown()) when it is read, not on every frame; a front-end only
+// paints that picture scaled by ScaleX()/ScaleY() at the view's top left.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -80,7 +81,8 @@ public:
     float ScaleX() const { return scaleX_; }
     float ScaleY() const { return scaleY_; }
     // What shows: CanvasWidth x CanvasHeight pixels 0xAARRGGBB (alpha 0 or 255); empty when blank.
-    const std::vector<std::uint32_t>& Shown() const { return display_; }
+    // Composed here, from the frames shown since the last read.
+    const std::vector<std::uint32_t>& Shown() const;
     // Changes whenever the picture shown does.
     std::uint64_t ShownSerial() const { return serial_; }
     // How the frames reach the view: 0 straight (no canvas), 1 canvas, 2 canvas and mask.
@@ -92,6 +94,8 @@ public:
 
 private:
     enum class Pending { None, Decode, Play };
+    struct Decoded;
+    static std::shared_ptr<Decoded> Kept(const std::vector<std::uint8_t>& bytes);
     bool load();
     void clear();
     bool decode();
@@ -106,8 +110,9 @@ private:
     void tick();
     void stop();
     void repaint();
-    void paintOnCanvas(int n);
-    void drawFrame(int n, std::vector<std::uint32_t>& dst, std::vector<std::uint8_t>* mask, bool opaqueOnly);
+    void compose() const;
+    void paintOnCanvas(int n, bool show) const;
+    void drawFrame(int n, std::vector<std::uint32_t>& dst, std::vector<std::uint8_t>* mask, bool opaqueOnly) const;
     void computeScale(bool resize);
     void flipFrame(int n, int bits);
     void applyMirror(int value);
@@ -124,6 +129,9 @@ private:
     int remoteGeneration_ = 0;
 
     std::vector<std::uint8_t> raw_;
+    // The last file loaded, scanned, with the frames decoded from it so far (unmirrored): a load
+    // of the same bytes takes its frames from here instead of decoding them again.
+    std::shared_ptr<Decoded> cache_;
     std::vector<gif::GifFrame> frames_;
     std::vector<gif::ColourTable> tables_;
     std::vector<int> decoded_;  // per frame: 0 not decoded, else 1 + the mirror bits applied
@@ -131,11 +139,15 @@ private:
     int stripW_ = 0, stripH_ = 0;
     int canvasW_ = 0, canvasH_ = 0;
     bool hasCanvas_ = false, hasMask_ = false;
-    std::vector<std::uint32_t> canvas_;   // 0x00RRGGBB
-    std::vector<std::uint8_t> mask_;      // 1 = transparent (white), 0 = opaque (black)
-    std::vector<std::uint32_t> saved_;    // the canvas under a disposal-3 frame
-    std::vector<std::uint8_t> savedMask_;
-    std::vector<std::uint32_t> display_;
+    // The canvas and the picture shown are composed when read (compose()): what the frames shown
+    // since then left to do waits in toCompose_ / shownFrame_.
+    mutable std::vector<std::uint32_t> canvas_;   // 0x00RRGGBB
+    mutable std::vector<std::uint8_t> mask_;      // 1 = transparent (white), 0 = opaque (black)
+    mutable std::vector<std::uint32_t> saved_;    // the canvas under a disposal-3 frame
+    mutable std::vector<std::uint8_t> savedMask_;
+    mutable std::vector<std::uint32_t> display_;
+    mutable std::vector<int> toCompose_;  // frames to put on the canvas in turn, the last one showing
+    mutable int shownFrame_ = 0;          // the frame display_ must show; 0: display_ is up to date
     std::uint64_t serial_ = 0;
 
     std::int32_t loops_ = 0;

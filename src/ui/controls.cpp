@@ -123,9 +123,16 @@ Control* Form::find(const std::string& name, int index) const {
 
 void Form::bringToFront(Control& c) {
     auto& list = childList(c.container_);
-    auto it = std::find(list.begin(), list.end(), &c);
-    if (it == list.end()) return;
-    list.erase(it);
+    if (!list.empty() && list.back() == &c) {
+        // Already in front: the order stands, the request still counts.
+        ++revision;
+        markChanged();
+        return;
+    }
+    // Searched from the front-most end: what is raised again was mostly raised a moment ago.
+    auto rit = std::find(list.rbegin(), list.rend(), &c);
+    if (rit == list.rend()) return;
+    list.erase(std::next(rit).base());
     list.push_back(&c);
     ++revision;
     markChanged();

@@ -253,11 +253,13 @@ template <class T>
 class ControlArray {
 public:
     T& operator[](int index) {
+        if (T* p = indexed(index)) return *p;
         auto it = items_.find(index);
         if (it == items_.end()) throw std::out_of_range("control array " + name_ + " has no element " + std::to_string(index));
         return *it->second;
     }
     const T& operator[](int index) const {
+        if (const T* p = indexed(index)) return *p;
         auto it = items_.find(index);
         if (it == items_.end()) throw std::out_of_range("control array " + name_ + " has no element " + std::to_string(index));
         return *it->second;
@@ -274,10 +276,21 @@ public:
 
 private:
     friend class Form;
+    // Elements 0 to 1023 are also found by position (the table looks up its cards on every move).
+    static constexpr int kIndexed = 1024;
+    T* indexed(int index) const {
+        return index >= 0 && static_cast<std::size_t>(index) < byIndex_.size() ? byIndex_[static_cast<std::size_t>(index)] : nullptr;
+    }
+    void setIndexed(int index, T* element) {
+        if (index < 0 || index >= kIndexed) return;
+        if (static_cast<std::size_t>(index) >= byIndex_.size()) byIndex_.resize(static_cast<std::size_t>(index) + 1, nullptr);
+        byIndex_[static_cast<std::size_t>(index)] = element;
+    }
     std::string name_;
     Form* form_ = nullptr;
     Control* container_ = nullptr;
     std::map<int, std::unique_ptr<T>> items_;
+    std::vector<T*> byIndex_;
 };
 
 enum class WindowState { Normal = 0, Minimised = 1 };
@@ -370,6 +383,7 @@ T& ControlArray<T>::Load(int index) {
         ref.Visible = false;
     }
     items_[index] = std::move(c);
+    setIndexed(index, &ref);
     form_->addArrayElement(*this, name_, index, container_);
     return ref;
 }
@@ -379,6 +393,7 @@ void ControlArray<T>::Unload(int index) {
     auto it = items_.find(index);
     if (it == items_.end()) return;
     if (form_) form_->remove(*it->second);
+    setIndexed(index, nullptr);
     items_.erase(it);
 }
 
@@ -388,6 +403,7 @@ T& Form::addArrayElement(ControlArray<T>& arr, std::string name, int index, Cont
     auto it = arr.items_.find(index);
     if (it == arr.items_.end()) it = arr.items_.emplace(index, std::make_unique<T>()).first;
     T& c = *it->second;
+    arr.setIndexed(index, &c);
     if (c.form_ == nullptr) {
         add(c, std::move(name), container);
         c.index_ = index;

@@ -373,6 +373,78 @@ TEST_F(AniGifTest, RemoteLoadsFromLocalFilesAndLoopbackOnly) {
     std::remove(file.c_str());
 }
 
+// What shows is composed when it is read: a view read after every frame and one read only now
+// and then show the same picture, through disposals 2 and 3, transparency, a frame painted again
+// and again, and a mirror turned midway.
+TEST_F(AniGifTest, WhatShowsIsTheSameWhetherReadAfterEveryFrameOrSeldom) {
+    TestFrame a;
+    a.width = a.height = 4;
+    a.disposal = 1;
+    TestFrame b;
+    b.left = b.top = 1;
+    b.pixels = {2, 0, 0, 2};
+    b.transparent = 0;
+    b.disposal = 2;
+    TestFrame c;
+    c.top = 2;
+    c.width = 3;
+    c.pixels = {3, 3, 0, 0, 3, 3};
+    c.transparent = 0;
+    c.disposal = 3;
+    TestFrame d;
+    d.left = 2;
+    d.pixels = {2, 0, 2, 2};
+    d.transparent = 0;
+    const auto bytes = BuildGif({a, b, c, d});
+    ui::AniGif seldom;
+    form.add(seldom, "seldom", &box);
+    for (ui::AniGif* view : {&v, &seldom}) {
+        view->attach(&loop, &downloads);
+        view->DelayAnimation(2);
+        ASSERT_TRUE(view->LoadAnimatedGIF_Array(bytes));
+    }
+    ASSERT_EQ(v.CanvasMode(), 2);
+    // s: the next frame, r: the same frame painted again, m: the mirror turned.
+    const std::string script = "srrrsrssrsssrrsmsssrssrrrsssmsrs";
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        for (ui::AniGif* view : {&v, &seldom}) {
+            if (script[i] == 's') view->Action(3);
+            else if (script[i] == 'r') view->Refresh();
+            else view->Mirrored(view->Mirrored() ^ 1);
+        }
+        const auto everyFrame = v.Shown();
+        if (i % 5 == 4 || i + 1 == script.size()) {
+            EXPECT_EQ(seldom.Shown(), everyFrame) << "after step " << i << " (" << script[i] << "), frame " << v.CurrentFrame();
+        }
+    }
+}
+
+// Views that load the same file share its decoded frames, yet each mirrors only what it shows.
+TEST_F(AniGifTest, AViewOfAFileAnotherViewMirroredShowsItUnturned) {
+    TestFrame a;
+    a.width = 2;
+    a.height = 1;
+    a.pixels = {1, 2};
+    TestFrame b = a;
+    b.pixels = {3, 2};
+    const auto bytes = BuildGif({a, b});
+    ASSERT_TRUE(v.LoadAnimatedGIF_Array(bytes));
+    loop.runFor(25);  // every frame decoded
+    v.Mirrored(1);
+    ui::AniGif other;
+    other.attach(&loop, &downloads);
+    ASSERT_TRUE(other.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(other.Shown()[0], 0xFFFF0000u);
+    other.Action(3);
+    EXPECT_EQ(other.Shown()[0], 0xFF0000FFu);
+    // The mirrored view loading the file again takes the kept frames turned its way.
+    ASSERT_TRUE(v.LoadAnimatedGIF_Array(bytes));
+    EXPECT_EQ(Pixel(0, 0), 0xFF00FF00u);
+    v.Action(3);
+    EXPECT_EQ(Pixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(1, 0), 0xFF0000FFu);
+}
+
 TEST_F(AniGifTest, ARemoteLoadThatArrivesAfterTheViewIsGoneIsDropped) {
     downloads.served["http://127.0.0.1/a.gif"] = Strip(2);
     {
