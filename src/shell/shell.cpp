@@ -146,8 +146,8 @@ void CaptionButtonMouseMove(Client& c, ui::ControlArray<ui::Image>& button) {
     }
 }
 
-void CaptionButtonMouseDown(Client& c, ui::ControlArray<ui::Image>& button) { ShowState(button, kPressed); }
-void CaptionButtonMouseUp(Client& c, ui::ControlArray<ui::Image>& button) { ShowState(button, kHighlighted); }
+void CaptionButtonMouseDown(Client&, ui::ControlArray<ui::Image>& button) { ShowState(button, kPressed); }
+void CaptionButtonMouseUp(Client&, ui::ControlArray<ui::Image>& button) { ShowState(button, kHighlighted); }
 
 void CaptionToNormal(Client& c) {
     if (c.shell.CaptionNormal) return;

@@ -105,7 +105,7 @@ void showMe(Client& c, int p, const std::string& text, int peak, int fadeIn, int
     box->tmrFadeIn->setEnabled(true);
 }
 
-void FadeTick(Client& c, SpeakBoxForm& box) {
+void FadeTick(Client&, SpeakBoxForm& box) {
     box.counter += box.fadeIn;
     if (box.counter < box.peak) SetOpacity(box, box.counter);
     if (box.counter <= box.peak + box.displayTime) return;

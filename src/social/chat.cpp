@@ -111,7 +111,7 @@ void SendChatWithEnter(Client& c) {
     SendPacket(c, p);
 }
 
-void ChatKeyDown(Client& c, int keyCode, int shift) {
+void ChatKeyDown(Client& c, int keyCode, int /*shift*/) {
     auto& history = ChatHistoryList(c);
     if (history.items.size() > kHistoryLimit) history.Clear();
     if (keyCode == kBackspace && !c.chat.g_ReplyPrefix.empty() &&

@@ -226,7 +226,7 @@ bool KeyGoesToPlugin(int keyCode, bool chatFocused) {
     return keyCode >= kF1 && keyCode <= kF6 && (keyCode == kF1 || !chatFocused);
 }
 
-void OnMainKeyDown(Client& c, int keyCode, int shift) {
+void OnMainKeyDown(Client& c, int keyCode, int /*shift*/) {
     bool chatFocused = c.main.focused == &c.main.Chat;
     if (PluginLoaded(c) && KeyGoesToPlugin(keyCode, chatFocused)) PluginSetKeyDown(c, keyCode);
     if (keyCode == kF1) HideTable(c);
