@@ -214,8 +214,8 @@ void StartUpSteps(Client& c) {
     c.table.g_TableClosed = false;  // the own seat stays 0 (unknown) until the first command 20
     // The lobby's messages reach the client under its caption.
     std::string why;
-    if (!c.os.windows.listen(f.Caption, [&c](int msg, long w, long lp) {
-            long result = 0;
+    if (!c.os.windows.listen(f.Caption, [&c](int msg, platform::MsgParam w, platform::MsgParam lp) {
+            platform::MsgParam result = 0;
             RunGuarded(c, [&] { result = MainWindowProc(c, msg, w, lp); });
             return result;
         }, &why))
