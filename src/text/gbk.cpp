@@ -35,11 +35,15 @@ bool PairShape(std::uint8_t lead, std::uint8_t trail) {
     return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
 }
 
+bool IsPrivateUse(char32_t cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
+
 char32_t DecodeUnit(std::uint8_t lead, std::uint8_t trail) {
     char32_t cp = kReplacement;
     if (!PairShape(lead, trail) || !codepage::DecodePair(lead, trail, cp)) return kReplacement;
-    // A pair that stands for a plain ASCII or a C1 control is not text the game sends.
-    return cp < 0x80 ? kReplacement : cp;
+    // A pair that stands for a plain ASCII or a C1 control is not text the game sends. The
+    // user-defined areas are private-use characters on some systems and nothing on others: they
+    // are not characters here, so that every system reads the same text.
+    return cp < 0x80 || IsPrivateUse(cp) ? kReplacement : cp;
 }
 
 }  // namespace
@@ -108,7 +112,7 @@ std::string CodePointsToUtf8(std::u32string_view cps) {
 
 std::vector<std::uint8_t> EncodeCodePoint(char32_t cp) {
     if (cp < 0x80) return {static_cast<std::uint8_t>(cp)};
-    if (cp >= 0xD800 && cp <= 0xDFFF) return {};
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || IsPrivateUse(cp)) return {};
     std::uint8_t buf[2];
     std::size_t n = codepage::Encode(cp, buf);
     if (n == 1 && buf[0] >= 0x80) return {buf, buf + 1};  // the euro sign's single byte
