@@ -24,6 +24,7 @@
 #include "server/server.h"
 
 using namespace zorvan::server;
+using zorvan::Packet;
 
 namespace {
 

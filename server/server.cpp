@@ -4,11 +4,11 @@
 #include <climits>
 #include <set>
 
-#include "server/wire.h"
+#include "protocol/commands.h"
+#include "text/gbk.h"
 
 namespace zorvan::server {
 
-using namespace zorvan::server::wire;
 
 namespace {
 
@@ -100,7 +100,7 @@ void Server::Received(int conn, const Packet& p) {
 
 void Server::Login(int conn, const Packet& p) {
     const std::string account = GetRaw(p, 16, 16);
-    Packet reply = Make(18);
+    Packet reply = MakePacket(18);
     reply[11] = static_cast<std::uint8_t>(opt_.shortTurn);
     bool seated = false;
     for (const auto& [id, t] : tables_) seated = seated || t->SeatOfAccount(account) >= 0;
@@ -142,12 +142,12 @@ void Server::Login(int conn, const Packet& p) {
 
 void Server::Reconnect(int conn, const Packet& p) {
     const std::string account = GetRaw(p, 16, 16);
-    const std::uint32_t key = Get32LE(p, 268);
+    const std::uint32_t key = U32LE(p, 268);
     for (auto& [id, t] : tables_) {
         const int seat = t->SeatOfAccount(account);
         if (seat < 0 || t->Dissolved()) continue;
         t->SetNow(now_);
-        if (!t->Reconnect(seat, conn, key, Get16BE(p, 260))) break;
+        if (!t->Reconnect(seat, conn, key, U16BE(p, 260))) break;
         for (auto& [other, c] : conns_)
             if (other != conn && c.table == id && c.seat == seat) {
                 c.table = c.seat = -1;
@@ -156,7 +156,7 @@ void Server::Reconnect(int conn, const Packet& p) {
         conns_[conn] = Conn{true, id, seat};
         return;
     }
-    Packet reply = Make(29);
+    Packet reply = MakePacket(29);
     reply[15] = 0;
     out_.push_back({conn, reply});
     Log("reconnect of '" + account + "' refused");

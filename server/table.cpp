@@ -5,12 +5,11 @@
 #include <sstream>
 
 #include "rules/notation.h"
-#include "server/wire.h"
+#include "protocol/commands.h"
 
 namespace zorvan::server {
 
 using namespace zorvan::rules;
-using namespace zorvan::server::wire;
 
 namespace {
 
@@ -170,9 +169,9 @@ void Table::Send(int seat, Packet p) {
 namespace {
 constexpr std::size_t kKeptForResend = 256;
 constexpr int kBetweenRoundsDropSeconds = 10;
-std::uint16_t SequenceOf(const Packet& p) { return Get16BE(p, 260); }
+std::uint16_t SequenceOf(const Packet& p) { return U16BE(p, 260); }
 // A plug-in packet whose length marker says it fills all 272 bytes keeps its own last bytes.
-bool FillsWholePacket(const Packet& p) { return p[3] == 19 && Get32BE(p, 236) == 272; }
+bool FillsWholePacket(const Packet& p) { return p[3] == 19 && U32BE(p, 236) == 272; }
 }  // namespace
 
 void Table::Deliver(SeatState& s, Packet p) {
@@ -205,7 +204,7 @@ std::int64_t Table::BotPause() { return opt_.fast ? 0 : 500 + static_cast<std::i
 Packet Table::PlayerInfo(int described, int receiver) const {
     const SeatState& s = seats_[described];
     const Profile& pr = *s.profile;
-    Packet p = Make(20);
+    Packet p = MakePacket(20);
     p[6] = static_cast<std::uint8_t>(seatBit(receiver));
     p[226] = static_cast<std::uint8_t>(seatBit(described));
     PutText(p, 16, 32, pr.nickname);
@@ -374,7 +373,7 @@ void Table::Receive(int seat, const Packet& p) {
 void Table::OnReady(int seat) {
     if (phase_ != Phase::Waiting || seats_[seat].ready) return;
     seats_[seat].ready = true;
-    Packet p = Make(23);
+    Packet p = MakePacket(23);
     p[6] = static_cast<std::uint8_t>(seatBit(seat));
     p[15] = 1;
     PutRaw(p, 16, 16, seats_[seat].profile->account);
@@ -382,7 +381,7 @@ void Table::OnReady(int seat) {
     Log(Name(seat) + " is ready");
     for (const auto& s : seats_)
         if (!s.occupied() || !s.ready || s.dropped) return;
-    Packet start = Make(16);
+    Packet start = MakePacket(16);
     start[15] = 0;
     SendAll(start);
     StartRound();
@@ -417,7 +416,7 @@ void Table::StartRound() {
         st.answered = false;
         st.facePoints = st.failedThrows = st.failedCards = st.redFivesEaten = st.redFivesBuried = 0;
         st.resumeKey = static_cast<std::uint32_t>(rng_() & 0x7FFFFFFF);
-        Packet p = Make(1);
+        Packet p = MakePacket(1);
         p[6] = static_cast<std::uint8_t>(seatBit(s));
         p[8] = 25;
         p[9] = static_cast<std::uint8_t>(opt_.callSeconds);
@@ -455,7 +454,7 @@ void Table::SetTrump() {
 }
 
 Packet Table::CallPacket(int kind, int stage) const {
-    Packet p = Make(2);
+    Packet p = MakePacket(2);
     const int suit = call_ ? call_->suit : 0;
     p[8] = static_cast<std::uint8_t>(kind);
     p[9] = static_cast<std::uint8_t>(call_ ? CallFace(*call_, trump_.g_ZhuPaiMian) : trump_.g_ZhuPaiMian);
@@ -550,7 +549,7 @@ void Table::GiveBottom(int seat) {
     phase_ = Phase::Burying;
     taker_ = seat;
     for (int s = 0; s < 4; ++s) {
-        Packet p = Make(3);
+        Packet p = MakePacket(3);
         p[6] = static_cast<std::uint8_t>(seatBit(seat));
         p[8] = 8;
         p[12] = static_cast<std::uint8_t>(opt_.burySeconds);
@@ -592,7 +591,7 @@ void Table::NextCounterTurn() {
     phase_ = Phase::Countering;
     turn_ = counterQueue_.front();
     counterQueue_.erase(counterQueue_.begin());
-    Packet p = Make(2);
+    Packet p = MakePacket(2);
     p[8] = 4;
     p[9] = static_cast<std::uint8_t>(seatBit(turn_));
     p[10] = 2;
@@ -636,7 +635,7 @@ void Table::StartPlay() {
     leader_ = turn_ = taker_;
     plays_ = 0;
     for (auto& t : trick_) t.clear();
-    Packet p = Make(6);
+    Packet p = MakePacket(6);
     p[8] = static_cast<std::uint8_t>(seatBit(leader_));
     p[15] = 1;
     p[215] = static_cast<std::uint8_t>(opt_.turnSeconds);
@@ -694,7 +693,7 @@ void Table::OnPlay(int seat, const Cards& cards) {
         PlayFor(seat);
         return;
     }
-    Packet msg = Make(6);
+    Packet msg = MakePacket(6);
     msg[6] = static_cast<std::uint8_t>(seatBit(seat));
     msg[215] = static_cast<std::uint8_t>(opt_.turnSeconds);
     Cards played = cards;
@@ -816,7 +815,7 @@ void Table::FinishTrick(Packet& msg) {
 // in one command 46 before the round end: sub-type 1 (bytes 8-9, big-endian), the coins of seat i at
 // bytes 16 + 4 i (little-endian). The prizes go to the players' coins.
 void Table::SendBoxPrizes(int winners) {
-    Packet q = Make(46);
+    Packet q = MakePacket(46);
     q[9] = 1;
     std::ostringstream line;
     line << "box prizes:";
@@ -869,7 +868,7 @@ void Table::Settle() {
         }
     }
 
-    Packet p = Make(9);
+    Packet p = MakePacket(9);
     Put32BE(p, 8, static_cast<std::uint32_t>(opt_.stake));
     p[13] = 1;
     p[15] = 1;
@@ -940,7 +939,7 @@ void Table::Leave(int seat, bool announce) {
     Log(Name(seat) + " leaves");
     seats_[seat] = SeatState{};
     if (announce) {
-        Packet p = Make(21);
+        Packet p = MakePacket(21);
         PutRaw(p, 16, 16, account);
         SendAll(p);
     }
@@ -949,7 +948,7 @@ void Table::Leave(int seat, bool announce) {
 }
 
 void Table::AbortRound(int leaver) {
-    Packet p = Make(22);
+    Packet p = MakePacket(22);
     PutText(p, 16, 200, "玩家" + seats_[leaver].profile->nickname + "离开，本局结束");
     seats_[leaver] = SeatState{};
     SendAll(p);
@@ -994,7 +993,7 @@ bool Table::Reconnect(int seat, int conn, std::uint32_t key, std::uint16_t echoe
     if (!s.occupied() || s.bot() || key != s.resumeKey) return false;
     s.conn = conn;
     s.dropped = false;
-    Packet ok = Make(29);
+    Packet ok = MakePacket(29);
     ok[6] = static_cast<std::uint8_t>(seatBit(seat));
     ok[15] = 1;
     sink_.send(conn, ok);
@@ -1087,7 +1086,7 @@ void Table::Advance(std::int64_t now) {
                 case Phase::Countering: {
                     const auto c = caller_ == s ? std::nullopt
                                                 : bot::ChooseCall(st.hand, trump_.g_ZhuPaiMian, call_, true);
-                    Packet p = Make(2);
+                    Packet p = MakePacket(2);
                     if (c) {
                         p[8] = 2;
                         p[12] = static_cast<std::uint8_t>(c->suit);

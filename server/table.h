@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "server/bot.h"
+#include "protocol/packet.h"
 #include "server/decide.h"
 
 namespace zorvan::server {
 
-using Packet = std::array<std::uint8_t, 272>;
 
 struct Options {
     int turnSeconds = 20;    // play countdown (command 6 byte 215)

@@ -1,6 +1,6 @@
 // The server message dispatcher: one handler per command byte.
 #pragma once
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

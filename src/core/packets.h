@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

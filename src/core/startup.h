@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 #include "platform/platform.h"
 
 namespace zorvan {

@@ -4,7 +4,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/client.h"
-#include "media/gif/gif.h"
+#include "gif/gif.h"
 
 namespace zorvan {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 #include "ui/controls.h"
 
 namespace zorvan {

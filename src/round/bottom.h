@@ -1,6 +1,6 @@
 // The bottom cards (command 3) and burying (command 4 sent).
 #pragma once
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 #include "rules/card.h"
 
 namespace zorvan {

@@ -1,6 +1,6 @@
 // Trump calling and the server's trump decision (command 2).
 #pragma once
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

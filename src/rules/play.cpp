@@ -16,7 +16,7 @@ struct Writer {
     Packet& p;
     bool overflow = false;
     void put(int off, int value) {
-        if (off < 0 || off >= kPacketSize) {
+        if (off < 0 || static_cast<std::size_t>(off) >= kPacketSize) {
             overflow = true;
             return;
         }

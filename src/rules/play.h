@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "protocol/packet.h"
 #include "rules/analysis.h"
 #include "rules/hand.h"
 
 namespace zorvan::rules {
-
-inline constexpr int kPacketSize = 272;
-using Packet = std::array<std::uint8_t, kPacketSize>;
 
 // The first play of the current trick, as the round flow recorded it.
 struct LeadRecord {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 #include "ui/controls.h"
 
 namespace zorvan {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 #include "platform/platform.h"
 #include "ui/controls.h"
 

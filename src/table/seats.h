@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

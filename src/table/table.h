@@ -1,6 +1,6 @@
 // The table's controls, their reset between rounds, the ready packet and the random-seat display.
 #pragma once
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan {
 struct Client;

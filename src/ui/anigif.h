@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "media/gif/gif.h"
+#include "gif/gif.h"
 #include "platform/platform.h"
 #include "ui/controls.h"
 

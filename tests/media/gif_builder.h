@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/gif/gif.h"
+#include "gif/gif.h"
 
 namespace zorvan::testing {
 

@@ -55,7 +55,7 @@ TrumpSettings RandomTrumpWideMasks(std::mt19937& rng) {
 bool PacketIds(const JudgeResult& r, std::vector<int>& ids, std::vector<std::pair<int, int>>& pairs) {
     const auto& p = r.packet;
     const int n = p[17];
-    if (r.end > kPacketSize) return false;
+    if (r.end > static_cast<int>(kPacketSize)) return false;
     if (p[18] != kThrow || p[19] == kMixedSuit) {
         for (int k = 22; k < 22 + n; ++k) ids.push_back(p[k]);
         return r.end == 22 + n;

@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "protocol/packet.h"
+
 namespace {
 
-using Packet = std::array<std::uint8_t, 272>;
+using zorvan::kPacketSize;
+using zorvan::Packet;
 
 struct Process {
     pid_t pid = -1;

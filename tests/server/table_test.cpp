@@ -8,7 +8,7 @@
 
 #include "packet_check.h"
 #include "server/server.h"
-#include "server/wire.h"
+#include "protocol/commands.h"
 #include "text/gbk.h"
 
 namespace zorvan::server::test {
@@ -40,10 +40,10 @@ struct Net {
     }
     void Login(int conn, const std::string& account) {
         server.Connected(conn);
-        Packet p = Make(18);
+        Packet p = MakePacket(18);
         p[14] = 1;
-        wire::PutRaw(p, 16, 16, account);
-        wire::PutRaw(p, 32, 16, "key");
+        PutRaw(p, 16, 16, account);
+        PutRaw(p, 32, 16, "key");
         Send(conn, p);
     }
     // Lets virtual time run for `ms` with nothing received.
@@ -55,14 +55,14 @@ struct Net {
     // A reconnect of `account` on a new connection, with the resume key and the echo bytes.
     void Reconnect(int conn, const std::string& account, std::uint32_t key, std::uint16_t echo = 0) {
         server.Connected(conn);
-        Packet re = Make(28);
-        wire::PutRaw(re, 16, 16, account);
-        wire::Put32LE(re, 268, key);
-        wire::Put16BE(re, 260, echo);
+        Packet re = MakePacket(28);
+        PutRaw(re, 16, 16, account);
+        Put32LE(re, 268, key);
+        Put16BE(re, 260, echo);
         Send(conn, re);
     }
     void Ready(int conn) {
-        Packet p = Make(16);
+        Packet p = MakePacket(16);
         p[15] = 1;
         Send(conn, p);
     }
@@ -105,10 +105,10 @@ TEST(ServerTable, LoginSeatsThePlayerWithBotsAndFillsEveryRosterField) {
         roster[p[226]] = p;
     }
     ASSERT_EQ(roster.size(), 4u);
-    EXPECT_EQ(wire::GetRaw(roster[1], 168, 16), "alice");
+    EXPECT_EQ(GetRaw(roster[1], 168, 16), "alice");
     EXPECT_EQ(text::ReadCodePage(roster[1], 16, 32), "alice");
     EXPECT_EQ(text::ReadCodePage(roster[1], 112, 16), "第一级");
-    EXPECT_EQ(wire::GetRaw(roster[2], 168, 16).rfind("bot", 0), 0u);
+    EXPECT_EQ(GetRaw(roster[2], 168, 16).rfind("bot", 0), 0u);
     // The bots are ready at once and say so.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(net.AwaitCmd(1, 23)[15], 1);
     // A second login of a seated account is refused.
@@ -167,7 +167,7 @@ TEST(ServerTable, NobodyCallsAndMalformedInputIsPlayedFor) {
     EXPECT_NE(bottom[19], 0) << "the taker's copy carries the cards";
     EXPECT_EQ(net.AwaitCmd(2, 3)[16], 0) << "the others' copies do not";
     // A bury of cards the taker does not hold (another seat's) is replaced by the server's own.
-    Packet bury = Make(4);
+    Packet bury = MakePacket(4);
     for (int i = 0; i < 8; ++i) bury[16 + static_cast<std::size_t>(i)] = deals[2][19 + 4 * static_cast<std::size_t>(i)];
     net.Send(1, bury);
     // Then each other seat gets its counter-bottom turn; nobody counters.
@@ -177,7 +177,7 @@ TEST(ServerTable, NobodyCallsAndMalformedInputIsPlayedFor) {
     EXPECT_EQ(open[15], 1);
     EXPECT_EQ(open[8], 1) << "the taker leads";
     // Out of turn: ignored. A card the leader does not hold: the server plays for it.
-    Packet play = Make(7);
+    Packet play = MakePacket(7);
     play[15] = 2;
     play[17] = 1;
     play[18] = 1;
@@ -207,7 +207,7 @@ TEST(ServerTable, DroppedSeatIsPlayedForAndResumesWithItsQueue) {
     net.Login(1, "carol");
     net.Ready(1);
     const Packet deal = net.AwaitCmd(1, 1);
-    const std::uint32_t key = wire::Get32LE(deal, 268);
+    const std::uint32_t key = U32LE(deal, 268);
     net.inbox[1].clear();
     net.server.Closed(1);
     // Let the table play on for a while, within the seat's hold (70 s, a twentieth with --fast).
@@ -244,13 +244,13 @@ TEST(ServerTable, ReconnectSendsAgainWhatTheBrokenLinkLost) {
         while (net.inbox[1].size() < 3) net.Idle(100);
         const std::vector<Packet> after(net.inbox[1].begin(), net.inbox[1].end());
         ASSERT_GE(after.size(), 2u);
-        std::uint16_t seq = wire::Get16BE(deal, 260);
-        for (const Packet& p : after) EXPECT_EQ(wire::Get16BE(p, 260), ++seq) << "consecutive numbers";
+        std::uint16_t seq = U16BE(deal, 260);
+        for (const Packet& p : after) EXPECT_EQ(U16BE(p, 260), ++seq) << "consecutive numbers";
         // The client handled the deal and the first packet after it; the rest was lost.
         net.server.Closed(1);
         net.Idle(500);
-        net.Reconnect(2, "carol", wire::Get32LE(deal, 268),
-                      known ? wire::Get16BE(after[0], 260) : static_cast<std::uint16_t>(seq + 100));
+        net.Reconnect(2, "carol", U32LE(deal, 268),
+                      known ? U16BE(after[0], 260) : static_cast<std::uint16_t>(seq + 100));
         const std::vector<Packet> resumed(net.inbox[2].begin(), net.inbox[2].end());
         ASSERT_FALSE(resumed.empty());
         EXPECT_EQ(resumed[0][3], 29);
@@ -260,7 +260,7 @@ TEST(ServerTable, ReconnectSendsAgainWhatTheBrokenLinkLost) {
         EXPECT_EQ(std::vector<Packet>(resumed.begin() + 1, resumed.begin() + 1 + static_cast<long>(resent)),
                   std::vector<Packet>(lost.begin(), lost.begin() + static_cast<long>(resent)));
         // Then the queue, numbered on from the last packet sent.
-        for (std::size_t i = 1 + resent; i < resumed.size(); ++i) EXPECT_EQ(wire::Get16BE(resumed[i], 260), ++seq);
+        for (std::size_t i = 1 + resent; i < resumed.size(); ++i) EXPECT_EQ(U16BE(resumed[i], 260), ++seq);
     }
 }
 
@@ -271,14 +271,14 @@ TEST(ServerTable, LeavingBetweenRoundsAndDuringARound) {
     net.Login(1, "dave");
     net.Login(2, "erin");
     // Erin joined Dave's table: Dave hears of her.
-    EXPECT_EQ(wire::GetRaw(net.Await(1, [](const Packet& p) { return p[3] == 20 && p[226] == 8; }), 168, 16), "erin");
+    EXPECT_EQ(GetRaw(net.Await(1, [](const Packet& p) { return p[3] == 20 && p[226] == 8; }), 168, 16), "erin");
     // Erin leaves before the round: Dave gets 21 and the seat waits for the next login.
-    Packet leave = Make(16);
+    Packet leave = MakePacket(16);
     leave[14] = 1;
     net.Send(2, leave);
-    EXPECT_EQ(wire::GetRaw(net.AwaitCmd(1, 21), 16, 16), "erin");
+    EXPECT_EQ(GetRaw(net.AwaitCmd(1, 21), 16, 16), "erin");
     net.Login(3, "frank");
-    EXPECT_EQ(wire::GetRaw(net.Await(1, [](const Packet& p) { return p[3] == 20 && p[226] == 8; }), 168, 16), "frank");
+    EXPECT_EQ(GetRaw(net.Await(1, [](const Packet& p) { return p[3] == 20 && p[226] == 8; }), 168, 16), "frank");
     net.Ready(1);
     net.Ready(3);
     net.AwaitCmd(1, 1);
@@ -320,8 +320,8 @@ TEST(ServerTable, PropMessagesReachTheOtherSeatsAndPrizesComeBeforeTheRoundEnd) 
         for (auto& p : net.inbox[1]) EXPECT_NE(p[3], cmd) << "not back to the sender";
     }
     // A chat-framed prop message (length marker 272) is relayed like chat.
-    Packet framed = Make(19);
-    wire::Put32BE(framed, 236, 272);
+    Packet framed = MakePacket(19);
+    Put32BE(framed, 236, 272);
     net.Send(2, framed);
     EXPECT_EQ(net.AwaitCmd(1, 19)[6], bobSeat);
     // With props, the box prizes (command 46 from the server) come right before the round end.
@@ -331,7 +331,7 @@ TEST(ServerTable, PropMessagesReachTheOtherSeatsAndPrizesComeBeforeTheRoundEnd) 
     EXPECT_EQ(prizes[9], 1);
     int winners = 0;
     for (int s = 0; s < 4; ++s) {
-        const std::uint32_t coins = wire::Get32LE(prizes, 16 + 4 * static_cast<std::size_t>(s));
+        const std::uint32_t coins = U32LE(prizes, 16 + 4 * static_cast<std::size_t>(s));
         EXPECT_LE(coins, 50u);
         winners += coins > 0 ? 1 : 0;
     }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/packet.h"
+#include "protocol/commands.h"
 
 namespace zorvan::replay {
 

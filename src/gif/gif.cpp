@@ -1,4 +1,4 @@
-#include "media/gif/gif.h"
+#include "gif/gif.h"
 
 #include <algorithm>
 #include <cstring>
