@@ -14,9 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # wine-run: wine with the Chinese code page, a prefix of its own and no debug output.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
-# GCC 12's string code trips its own -Wrestrict at -O2 in the Windows headers' inlined copies
-# (a false positive of that compiler version).
-set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 # One self-contained program: the C and C++ runtimes and winpthreads linked in, so that only the
 # system's own DLLs are imported.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

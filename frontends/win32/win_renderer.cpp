@@ -408,7 +408,12 @@ void FormWindow::syncWindow() {
         a.state = f.windowState;
         if (!f.Visible) ShowWindow(hwnd_, SW_HIDE);
         else if (f.windowState == ui::WindowState::Minimised) ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
-        else ShowWindow(hwnd_, f.NoActivate ? SW_SHOWNOACTIVATE : (IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW));
+        else {
+            ShowWindow(hwnd_, f.NoActivate ? SW_SHOWNOACTIVATE : (IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW));
+            // A window shown comes to the front of the others (a player card over the table).
+            SetWindowPos(hwnd_, f.Topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            if (!f.NoActivate) SetForegroundWindow(hwnd_);
+        }
     }
     if (f.raiseRequested) {
         f.raiseRequested = false;
