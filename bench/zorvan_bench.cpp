@@ -34,7 +34,7 @@
 
 #include "renderer.h"
 #include "qt_platform.h"
-#include "round/view.h"
+#include "view/view.h"
 #endif
 
 namespace zorvan::bench {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/client.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "sim/sim_platform.h"
 
 namespace zorvan::fuzz {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/client.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "qt_platform.h"
 #include "renderer.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/client.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "win_platform.h"
 #include "win_renderer.h"
 

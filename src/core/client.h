@@ -4,47 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "core/state.h"
-#include "media/images.h"
-#include "media/sound.h"
-#include "platform/platform.h"
-#include "props/state.h"
-#include "records/state.h"
-#include "round/state.h"
-#include "shell/main_form.h"
-#include "shell/state.h"
-#include "social/state.h"
-#include "table/state.h"
-#include "table/leave.h"
+#include "state/client.h"
 
 namespace zorvan {
-
-struct Client {
-    explicit Client(platform::Platform& os);
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    platform::Platform& os;
-    MainForm main;
-
-    NetState net;
-    LoginState login;
-    PumpState pump;
-    LayoutState layout;
-    TableState table;
-    LeaveState leave;
-    Seats seats;
-    RoundState round;
-    SettleState settle;
-    ImageTables images;
-    SoundState sound;
-    ShellState shell;
-    ChatState chat;
-    PropsState props;
-
-    // Every form the client has created, for the front-end and the screen dump.
-    std::vector<ui::Form*> forms;
-};
 
 // Wraps a callback from the outside world (timer, socket, window message, input) so that an error
 // inside it takes the fatal path (restore the lobby, end) and never escapes into the toolkit.

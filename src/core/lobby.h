@@ -1,5 +1,7 @@
-// The lobby's window: found by caption, restored or minimised, sent notifications.
+// The lobby's window (found by caption, restored or minimised, sent notifications) and the state
+// of the client's own main window, which takes turns with it in front.
 #pragma once
+#include "ui/controls.h"
 
 namespace zorvan {
 struct Client;
@@ -10,4 +12,10 @@ void RestoreLobby(Client& c);
 void MinimizeLobby(Client& c);
 // Posts a parameterless message to the lobby window (when it exists).
 void PostToLobby(Client& c, int msg);
+
+// Sets the main window's state the way assigning WindowState does: the resize event runs.
+void SetMainWindowState(Client& c, ui::WindowState state);
+void MinimizeMainWindow(Client& c);
+// The client's own restores (the table filled, the deal) take the window system's path.
+void RestoreMainWindow(Client& c);
 }  // namespace zorvan

@@ -34,7 +34,6 @@ void KeepWholeIncoming(Client& c);
 
 // Pump steps, once per tick in this order.
 void DequeueOutgoing(Client& c);
-void DequeueIncoming(Client& c);
 // Whether DequeueIncoming would take a packet on this tick: data arrived and either a whole tick
 // passed without a receive event, or 16 or more whole packets wait (a busy stream never starves
 // dispatch).

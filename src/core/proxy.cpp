@@ -6,7 +6,7 @@
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/packets.h"
-#include "core/pump.h"
+#include "core/timers.h"
 #include "core/trace.h"
 #include "text/gbk.h"
 

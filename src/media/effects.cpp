@@ -1,6 +1,7 @@
 #include "media/effects.h"
 
 #include "core/client.h"
+#include "media/sound.h"
 #include "core/trace.h"
 
 namespace zorvan {

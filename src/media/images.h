@@ -8,23 +8,11 @@
 #include <vector>
 
 #include "ui/anigif.h"
+#include "state/media.h"
 #include "ui/controls.h"
 
 namespace zorvan {
 struct Client;
-
-// Built once at start-up by InitImageTables from the layout scale; every entry is a resource id
-// (0: no picture).
-struct ImageTables {
-    std::array<int, 64> cards{};                  // index 16 x suit + value (value 14 ace, 15 two,
-                                                  // 16/17 the jokers, 18 the back)
-    std::array<std::array<int, 4>, 3> backs{};    // the three fan-of-backs sets, one per hand-size band
-    std::array<int, 20> buttons{};                // AnNiu: normal and hover picture per button
-    std::array<int, 8> dialogButtons{};           // 0 confirm, 2 cancel, 4 switch on, 5 off, 6/7 backgrounds
-    std::array<int, 10> operations{};             // Operation: normal, hover per button
-    std::array<int, 20> avatars{};
-    std::array<int, 4> readyMarks{};              // OK by screen position
-};
 
 // Fills c.images for the current layout (c.layout.g_ScaleX exactly 1.0 or the reduced layout).
 void InitImageTables(Client& c);

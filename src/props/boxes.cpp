@@ -10,7 +10,7 @@
 #include "props/item.h"
 #include "props/plugin.h"
 #include "records/boards.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "social/chat.h"
 #include "table/buttons.h"
 #include "text/gbk.h"

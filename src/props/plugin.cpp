@@ -10,7 +10,7 @@
 #include "props/item.h"
 #include "props/roster.h"
 #include "records/settle.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "text/gbk.h"
 #include "ui/picture_store.h"
 #include "zorvan/plugin.h"

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "core/client.h"
+#include "media/images.h"
 #include "records/record.h"
 #include "records/settle.h"
-#include "records/state.h"
-#include "round/view.h"
+#include "state/records.h"
+#include "view/view.h"
 #include "shell/shell.h"
 #include "text/gbk.h"
 

@@ -7,19 +7,20 @@
 #include <vector>
 
 #include "core/client.h"
+#include "media/images.h"
 #include "core/packets.h"
-#include "core/pump.h"
+#include "core/timers.h"
 #include "core/trace.h"
 #include "media/effects.h"
 #include "props/plugin.h"
 #include "props/roster.h"
 #include "records/boards.h"
 #include "records/record.h"
-#include "records/state.h"
-#include "round/view.h"
+#include "state/records.h"
+#include "view/view.h"
 #include "rules/card.h"
 #include "table/leave.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "text/gbk.h"
 
 namespace zorvan {

@@ -5,9 +5,9 @@
 #include "media/effects.h"
 #include "round/calling.h"
 #include "round/deal.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "text/gbk.h"
 
 namespace zorvan {

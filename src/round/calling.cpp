@@ -5,9 +5,9 @@
 #include "core/client.h"
 #include "core/packets.h"
 #include "round/trump.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
-#include "table/seats.h"
+#include "state/seats.h"
 
 namespace zorvan {
 namespace {

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "core/adviews.h"
+#include "view/adviews.h"
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/packets.h"
-#include "core/pump.h"
+#include "core/timers.h"
 #include "props/plugin.h"
 #include "props/roster.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "table/leave.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "table/table.h"
 #include "shell/shell.h"
 #include "text/gbk.h"

@@ -3,19 +3,20 @@
 #include <algorithm>
 
 #include "core/client.h"
+#include "media/images.h"
 #include "core/packets.h"
 #include "media/effects.h"
 #include "records/boards.h"
 #include "round/bottom.h"
 #include "round/calling.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
 #include "rules/play.h"
 #include "rules/prompt.h"
 #include "social/memory.h"
 #include "social/phrases.h"
 #include "table/buttons.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "text/gbk.h"
 
 namespace zorvan {

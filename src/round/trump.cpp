@@ -7,9 +7,9 @@
 #include "round/bottom.h"
 #include "round/calling.h"
 #include "round/deal.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "rules/card.h"
-#include "table/seats.h"
+#include "state/seats.h"
 
 namespace zorvan {
 namespace {

@@ -6,13 +6,7 @@
 #include "core/client.h"
 #include "core/lobby.h"
 #include "media/images.h"
-#include "props/plugin.h"
-#include "records/settle.h"
 #include "shell/skin.h"
-#include "social/bubbles.h"
-#include "social/memory.h"
-#include "social/phrases.h"
-#include "table/buttons.h"
 
 namespace zorvan {
 namespace {
@@ -84,7 +78,6 @@ void BuildShellControls(Client& c) {
     // The drag strip lies over the caption text, so the whole strip drags.
     f.add(f.LbMove, "LbMove");
     f.LbMove.BackTransparent = true;
-    f.LbMove.events.MouseDown = [&c](ui::Control&, const ui::MouseEvent& e) { DragStripMouseDown(c, e.button); };
     f.LbMove.events.MouseMove = [&c](ui::Control&, const ui::MouseEvent&) { CaptionToNormal(c); };
 
     BuildCaptionButton(c, f.ImgClose, "ImgClose", "关闭");
@@ -93,8 +86,6 @@ void BuildShellControls(Client& c) {
     f.ImgMin[0].events.Click = [&c](ui::Control&) { MinimizeMainWindow(c); };
 
     f.events.MouseMove = [&c](const ui::MouseEvent&) { CaptionToNormal(c); };
-    f.events.Resize = [&c] { OnMainResize(c); };
-    f.events.Activate = [&c] { OnMainActivate(c); };
 
     // Design-time place of the caption controls: the frame of the large window.
     f.Width = kMainWidthTwips;
@@ -145,37 +136,6 @@ void PaintSkin(Client& c) {
     ++f.revision;
 }
 
-void SetMainWindowState(Client& c, ui::WindowState state) {
-    if (c.main.windowState == state) return;
-    c.main.windowState = state;
-    ++c.main.revision;
-    if (c.main.events.Resize) c.main.events.Resize();
-}
-
-void MinimizeMainWindow(Client& c) { SetMainWindowState(c, ui::WindowState::Minimised); }
-void RestoreMainWindow(Client& c) { SetMainWindowState(c, ui::WindowState::Normal); }
-
-void OnMainResize(Client& c) {
-    MainForm& f = c.main;
-    if (f.windowState == ui::WindowState::Minimised) {
-        HideSpeechBubbles(c);
-        return;
-    }
-    f.raiseRequested = true;
-    MinimizeLobby(c);
-    if (c.table.g_Away) {
-        c.login.g_HiddenMode = false;
-        c.table.g_Away = false;
-        c.login.g_ShortTurnTime = 1;
-        ClearTimeoutMark(c);
-    }
-    c.pump.g_TimeoutCount = 0;
-    if (SettledRounds(c) > 0 || c.round.g_GameInProgress) ResetSpeechBubbles(c);
-    if (PluginLoaded(c)) PluginFixBuffPos(c);
-}
-
-void OnMainActivate(Client& c) { c.main.Chat.SetFocus(); }
-
 void CaptionButtonMouseMove(Client& c, ui::ControlArray<ui::Image>& button) {
     // A button still showing its normal picture lights up even when the other one is lit, so that
     // moving straight from one to the other lights both; a pressed button stays pressed.
@@ -194,13 +154,6 @@ void CaptionToNormal(Client& c) {
     ShowState(c.main.ImgClose, kNormal);
     ShowState(c.main.ImgMin, kNormal);
     c.shell.CaptionNormal = true;
-}
-
-void DragStripMouseDown(Client& c, int button) {
-    if (button != static_cast<int>(ui::MouseButton::Left)) return;
-    HideChatHistory(c);
-    HidePhraseWindow(c);
-    c.main.moveRequested = true;
 }
 
 void MakeTranslucent(Client& c, ui::Form& form, Translucency kind) {

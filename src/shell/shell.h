@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 
+#include "core/lobby.h"
 #include "ui/controls.h"
 
 namespace zorvan {
@@ -12,15 +13,7 @@ struct Client;
 constexpr int kMainWidthTwips = 15600;
 constexpr int kMainHeightTwips = 11940;
 
-// Sets the main window's state the way assigning WindowState does: the resize event runs.
-void SetMainWindowState(Client& c, ui::WindowState state);
-void MinimizeMainWindow(Client& c);
-// The client's own restores (the table filled, the deal) take the window system's path.
-void RestoreMainWindow(Client& c);
 
-// The main window's resize and activate events.
-void OnMainResize(Client& c);
-void OnMainActivate(Client& c);
 
 // Caption buttons (element 0 of ImgClose / ImgMin reacts; the others only hold pictures).
 void CaptionButtonMouseMove(Client& c, ui::ControlArray<ui::Image>& button);
@@ -28,8 +21,6 @@ void CaptionButtonMouseDown(Client& c, ui::ControlArray<ui::Image>& button);
 void CaptionButtonMouseUp(Client& c, ui::ControlArray<ui::Image>& button);
 // Mouse over the window background or the drag strip: both buttons back to normal.
 void CaptionToNormal(Client& c);
-// Mouse down on the drag strip: the window follows the mouse (left button only).
-void DragStripMouseDown(Client& c, int button);
 
 // A secondary window that the left button drags wherever it is pressed on the window.
 void Draggable(ui::Form& f);

@@ -10,7 +10,7 @@
 #include "social/bubbles.h"
 #include "social/memory.h"
 #include "social/phrases.h"
-#include "table/seats.h"
+#include "state/seats.h"
 #include "text/gbk.h"
 
 namespace zorvan {

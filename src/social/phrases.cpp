@@ -14,7 +14,7 @@
 #include "social/chat.h"
 #include "social/memory.h"
 #include "table/buttons.h"
-#include "table/seats.h"
+#include "state/seats.h"
 
 namespace zorvan {
 namespace {

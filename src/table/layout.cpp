@@ -7,7 +7,7 @@
 #include "round/calling.h"
 #include "round/trump.h"
 #include "round/trick.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "social/chat.h"
 #include "table/buttons.h"
 #include "table/table.h"

@@ -8,16 +8,16 @@
 #include <random>
 #include <sstream>
 
-#include "core/adviews.h"
+#include "view/adviews.h"
 #include "core/client.h"
 #include "core/lobby.h"
-#include "core/pump.h"
+#include "core/timers.h"
 #include "core/trace.h"
 #include "props/plugin.h"
 #include "props/roster.h"
 #include "records/boards.h"
 #include "records/settle.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "social/memory.h"
 #include "table/table.h"
 #include "shell/shell.h"
@@ -73,20 +73,6 @@ void ClearPositionControls(Client& c, int pos) {
     f.Nid[pos].Caption.clear();
     f.Cash[pos].Caption.clear();
     f.Level[pos].Caption.clear();
-}
-
-// A seat bit becomes its index the way a suit bit does.
-std::int16_t SeatIndex(int bit) { return rules::BitIndex(bit); }
-
-std::int16_t ScreenPosition(const Client& c, int bit) {
-    return static_cast<std::int16_t>((SeatIndex(bit) - SeatIndex(OwnSeatBit(c))) & 3);
-}
-
-int OwnSeatBit(const Client& c) { return c.seats.player[0].seat; }
-
-std::string PositionName(const Client& c, int position) {
-    if (position < 0 || position > 3) return {};
-    return c.seats.info[static_cast<std::size_t>(position)].nickname;
 }
 
 void ReadUserInfo(UserInfo& u, const Packet& p) {

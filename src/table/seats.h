@@ -4,19 +4,14 @@
 #include <string>
 
 #include "protocol/commands.h"
+#include "state/seats.h"
 
 namespace zorvan {
 struct Client;
 struct UserInfo;
 
-// Times the bit can be halved while above 1: 1 -> 0, 2 -> 1, 4 -> 2, 8 -> 3.
-std::int16_t SeatIndex(int bit);
 // Hides the ready mark and clears the avatar, name, coins and level of a screen position.
 void ClearPositionControls(Client& c, int pos);
-// (SeatIndex(bit) - SeatIndex(own bit)) mod 4: 0 the player, 1 left, 2 top, 3 right.
-std::int16_t ScreenPosition(const Client& c, int bit);
-// The own seat bit (PlayerRecord(0).seat), 0 while not yet known.
-int OwnSeatBit(const Client& c);
 
 // Fills one record from a command-20 packet.
 void ReadUserInfo(UserInfo& info, const Packet& p);
@@ -25,8 +20,6 @@ int CoinTier(double coins);
 // The avatar index 0..19 of an avatar code ("m1".."m10", "w1".."w10"); a code whose digits do
 // not give 1..10 uses index 0 (+10 for "w").
 int AvatarIndex(const std::string& code);
-// The nickname of a screen position (empty for a position out of range).
-std::string PositionName(const Client& c, int position);
 
 void HandlePlayerInfo(Client& c, const Packet& p);   // command 20: a player sits down
 void HandlePlayerLeft(Client& c, const Packet& p);   // command 21: a player left the table

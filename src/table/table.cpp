@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "core/adviews.h"
+#include "view/adviews.h"
 #include "core/client.h"
 #include "core/packets.h"
-#include "core/pump.h"
+#include "core/timers.h"
 #include "core/trace.h"
 #include "props/plugin.h"
 #include "props/roster.h"
 #include "records/boards.h"
 #include "round/calling.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "social/memory.h"
 #include "table/leave.h"
 #include "table/seats.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "core/dispatch.h"
+#include "app/dispatch.h"
 #include "fixture.h"
 
 using namespace zorvan;

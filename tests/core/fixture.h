@@ -8,7 +8,7 @@
 
 #include "core/client.h"
 #include "core/packets.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "sim/sim_platform.h"
 
 namespace zorvan::test {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/proxy.h"
-#include "core/window_proc.h"
+#include "app/window_proc.h"
 #include "fixture.h"
 #include "text/gbk.h"
 

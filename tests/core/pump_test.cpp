@@ -1,10 +1,10 @@
 // The pump: countdowns, re-entry, the stall counter and the watchdog.
 #include <gtest/gtest.h>
 
-#include "core/pump.h"
-#include "core/window_proc.h"
+#include "app/pump.h"
+#include "app/window_proc.h"
 #include "fixture.h"
-#include "round/state.h"
+#include "state/round.h"
 #include "table/buttons.h"
 
 using namespace zorvan;

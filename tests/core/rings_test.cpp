@@ -1,8 +1,8 @@
 // The packet rings: what SendPacket queues, what leaves the socket, what the receive side keeps.
 #include <gtest/gtest.h>
 
-#include "core/dispatch.h"
-#include "core/pump.h"
+#include "app/dispatch.h"
+#include "app/pump.h"
 #include "fixture.h"
 
 using namespace zorvan;

@@ -1,7 +1,7 @@
 // Start-up from the lobby's command line, the connection on the fourth tick, and the login result.
 #include <gtest/gtest.h>
 
-#include "core/pump.h"
+#include "app/pump.h"
 #include "fixture.h"
 #include "table/seats.h"
 #include "text/gbk.h"

@@ -2,7 +2,7 @@
 // client that left its table goes back to one when the lobby says so.
 #include <gtest/gtest.h>
 
-#include "core/window_proc.h"
+#include "app/window_proc.h"
 #include "e2e/local_table.h"
 #include "table/leave.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/client.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "server/server.h"
 #include "sim/sim_platform.h"
 

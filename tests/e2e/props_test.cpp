@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/pump.h"
+#include "app/pump.h"
 #include "e2e/local_table.h"
 #include "props/plugin.h"
 #include "props/roster.h"

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "core/pump.h"
+#include "app/pump.h"
 #include "e2e/local_table.h"
 #include "records/boards.h"
 #include "records/settle.h"
-#include "records/state.h"
+#include "state/records.h"
 #include "table/seats.h"
 
 namespace zorvan::test {

@@ -4,10 +4,11 @@
 #include <algorithm>
 
 #include "core/fixture.h"
-#include "core/pump.h"
-#include "core/startup.h"
+#include "app/pump.h"
+#include "app/startup.h"
 #include "media/effects.h"
 #include "media/sound.h"
+#include "table/sound_settings.h"
 #include "records/records_fixture.h"
 #include "round/trick.h"
 #include "table/buttons.h"

@@ -9,7 +9,7 @@
 #include "records/boards.h"
 #include "records/record.h"
 #include "records/settle.h"
-#include "records/state.h"
+#include "state/records.h"
 #include "round/table_fixture.h"
 
 namespace zorvan::testing {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/window_proc.h"
+#include "app/window_proc.h"
 #include "e2e/local_table.h"
 #include "replay.h"
 

@@ -10,7 +10,7 @@
 #include "social/chat.h"
 #include "social/memory.h"
 #include "social/phrases.h"
-#include "social/state.h"
+#include "state/social.h"
 #include "text/gbk.h"
 
 namespace zorvan::testing {

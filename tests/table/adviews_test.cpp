@@ -1,7 +1,7 @@
 // The operator's pages: the login result's page at Bird, the random-seat display's page, and what
 // a navigation error does, on the simulated web views.
-#include "core/adviews.h"
-#include "core/startup.h"
+#include "view/adviews.h"
+#include "app/startup.h"
 #include "round/table_fixture.h"
 #include "table/leave.h"
 

@@ -1,6 +1,6 @@
 // The main buttons: ready, pictures and hover, places at both scales, the function keys and the
 // hide action, the chat and help buttons.
-#include "core/startup.h"
+#include "app/startup.h"
 #include "media/images.h"
 #include "round/table_fixture.h"
 #include "shell/shell.h"

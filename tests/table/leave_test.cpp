@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/window_proc.h"
+#include "app/window_proc.h"
 #include "round/table_fixture.h"
 #include "shell/shell.h"
 #include "table/buttons.h"

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "core/client.h"
-#include "core/startup.h"
-#include "core/window_proc.h"
+#include "app/startup.h"
+#include "app/window_proc.h"
 #include "shell/dump.h"
 #include "shell/dump_json.h"
 #include "sim/sim_platform.h"

@@ -1,13 +1,12 @@
 // The main window (MainForm) and its controls, named as the client names them.
 // Pic1 is the table: a pixel container; everything else on the form is in twips.
-// Each subsystem declares here the controls it uses and registers them in BuildMainForm.
 #pragma once
 #include <memory>
 
 #include "platform/platform.h"
 #include "ui/anigif.h"
-#include "ui/webbrowser.h"
 #include "ui/controls.h"
+#include "ui/webbrowser.h"
 
 namespace zorvan {
 
@@ -72,16 +71,5 @@ struct MainForm : ui::Form {
     // Timers of the main window
     std::unique_ptr<platform::Timer> TimerBong, TimerKeepAlive, TimerChat, TimerMusic, TimerShuffle;
 };
-
-struct Client;
-// Registers the controls of the main window (design-time layout, before start-up runs).
-void BuildMainForm(Client& c);
-// Registers the table's and the round's controls (src/table/layout.cpp).
-void BuildTableControls(Client& c);
-// Registers the window shell's controls and events (src/shell/shell.cpp).
-void BuildShellControls(Client& c);
-// Gives every image of the design that shows its picture at natural size (no Stretch) and has no
-// size yet the size of its picture, as the window designer does.
-void SizeDesignPictures(Client& c);
 
 }  // namespace zorvan

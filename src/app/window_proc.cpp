@@ -1,4 +1,4 @@
-#include "core/window_proc.h"
+#include "app/window_proc.h"
 
 #include <string>
 

@@ -1,10 +1,66 @@
-#include "shell/main_form.h"
+#include "app/main_form.h"
 
-#include "core/adviews.h"
+#include "app/startup.h"
 #include "core/client.h"
+#include "core/lobby.h"
 #include "props/plugin.h"
+#include "records/settle.h"
+#include "shell/shell.h"
+#include "social/bubbles.h"
+#include "social/memory.h"
+#include "social/phrases.h"
+#include "table/buttons.h"
+#include "view/adviews.h"
 
 namespace zorvan {
+
+// The client is put together here, on top of every subsystem: its windows, then the events of
+// the socket and the lobby.
+Client::Client(platform::Platform& o) : os(o) {
+    forms.push_back(&main);
+    BuildMainForm(*this);
+    InstallCoreEvents(*this);
+}
+
+namespace {
+
+// The main window's events that reach every subsystem: the drag strip, resizing, activation.
+void InstallMainWindowEvents(Client& c) {
+    MainForm& f = c.main;
+    f.LbMove.events.MouseDown = [&c](ui::Control&, const ui::MouseEvent& e) { DragStripMouseDown(c, e.button); };
+    f.events.Resize = [&c] { OnMainResize(c); };
+    f.events.Activate = [&c] { OnMainActivate(c); };
+}
+
+}  // namespace
+
+void OnMainResize(Client& c) {
+    MainForm& f = c.main;
+    if (f.windowState == ui::WindowState::Minimised) {
+        HideSpeechBubbles(c);
+        return;
+    }
+    f.raiseRequested = true;
+    MinimizeLobby(c);
+    if (c.table.g_Away) {
+        c.login.g_HiddenMode = false;
+        c.table.g_Away = false;
+        c.login.g_ShortTurnTime = 1;
+        ClearTimeoutMark(c);
+    }
+    c.pump.g_TimeoutCount = 0;
+    if (SettledRounds(c) > 0 || c.round.g_GameInProgress) ResetSpeechBubbles(c);
+    if (PluginLoaded(c)) PluginFixBuffPos(c);
+}
+
+void OnMainActivate(Client& c) { c.main.Chat.SetFocus(); }
+
+void DragStripMouseDown(Client& c, int button) {
+    if (button != static_cast<int>(ui::MouseButton::Left)) return;
+    HideChatHistory(c);
+    HidePhraseWindow(c);
+    c.main.moveRequested = true;
+}
 
 void BuildMainForm(Client& c) {
     MainForm& f = c.main;
@@ -35,6 +91,7 @@ void BuildMainForm(Client& c) {
     f.Chat.MaxLength = 100;
     f.Chat.FontSize = 15.75;
     BuildShellControls(c);
+    InstallMainWindowEvents(c);
     BuildTableControls(c);
     // The animated views sit on the table; their ticks run guarded like every other timer.
     for (ui::AniGif* v : {&f.bombPlayer, &f.ucAniGIF1}) {

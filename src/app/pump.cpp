@@ -1,17 +1,19 @@
-#include "core/pump.h"
+#include "app/pump.h"
 
+#include "app/dispatch.h"
 #include <string>
 
 #include "core/client.h"
+#include "core/timers.h"
 #include "core/lobby.h"
 #include "core/packets.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/trace.h"
 #include "media/sound.h"
 #include "props/plugin.h"
 #include "round/bottom.h"
 #include "round/calling.h"
-#include "round/state.h"
+#include "state/round.h"
 #include "round/trick.h"
 #include "round/trump.h"
 #include "shell/shell.h"
@@ -22,33 +24,29 @@
 #include "table/table.h"
 
 namespace zorvan {
+
+void DequeueIncoming(Client& c) {
+    auto& n = c.net;
+    if (!IncomingDue(c)) return;
+    if (QueuedRecvBytes(c) >= static_cast<int>(kPacketSize)) {
+        std::int32_t before = n.g_RecvRead;
+        std::copy_n(n.g_RecvRing.begin() + n.g_RecvRead, kPacketSize, n.g_RxPacket.begin());
+        n.g_RecvRead = (n.g_RecvRead + static_cast<int>(kPacketSize)) % kRingSize;
+        if (n.g_RxPacket[3] == 21 && n.g_SettleHold) {
+            // A player who left during the settlement pause: it waits at the head of the ring, and
+            // everything behind it, until the pause ends.
+            n.g_RecvRead = before;
+        } else {
+            DispatchPacket(c);
+        }
+        if (c.round.g_GameInProgress) c.pump.g_StallTicks = 0;
+    }
+    n.g_QuietTicks = QueuedRecvBytes(c) >= static_cast<int>(kPacketSize) ? 1 : 0;
+}
 namespace {
 
 constexpr int kStallLimit = 5000;
 constexpr int kTicksPerSecond = 20;
-
-bool& Flag(PumpState& pm, Countdown which) {
-    switch (which) {
-    case Countdown::Call: return pm.g_CallTimer;
-    case Countdown::Counter: return pm.g_CounterTimer;
-    case Countdown::CounterPass: return pm.g_CounterPassTimer;
-    case Countdown::Bury: return pm.g_BuryTimer;
-    case Countdown::Play: return pm.g_PlayTimer;
-    case Countdown::Ready: break;
-    }
-    return pm.g_ReadyTimer;
-}
-
-void HideCountdownClock(Client& c) {
-    c.main.Number.Visible = false;
-    c.main.Time_Img.Visible = false;
-}
-
-void ShowCountdownValue(Client& c) {
-    auto& n = c.main.Number;
-    n.Caption = std::to_string(c.pump.g_Countdown);
-    n.ForeColor = c.pump.g_Countdown < 6 ? ui::kRed : ui::kGreen;
-}
 
 void ReadyCountdownEnd(Client& c) {
     HideCountdownClock(c);
@@ -65,7 +63,7 @@ void ReadyCountdownEnd(Client& c) {
 // runs, since actions may wait inside and must not be taken twice.
 void EndCountdown(Client& c, Countdown which) {
     auto& pm = c.pump;
-    Flag(pm, which) = false;
+    CountdownFlag(pm, which) = false;
     switch (which) {
     case Countdown::Call:
     case Countdown::CounterPass:
@@ -113,7 +111,7 @@ void RunCountdowns(Client& c) {
     auto& pm = c.pump;
     if (pm.g_SecondTicks >= kTicksPerSecond) {
         for (Countdown w : {Countdown::Call, Countdown::Counter, Countdown::CounterPass, Countdown::Bury})
-            if (Flag(pm, w)) { CountdownSecond(c, w); break; }
+            if (CountdownFlag(pm, w)) { CountdownSecond(c, w); break; }
     }
     if (pm.g_PlayTimer && pm.g_PlayTicks >= kTicksPerSecond) CountdownSecond(c, Countdown::Play);
     if (pm.g_ReadyTimer && pm.g_ReadyTicks >= kTicksPerSecond) CountdownSecond(c, Countdown::Ready);
@@ -219,16 +217,6 @@ void CreateMainTimers(Client& c) {
     make(f.TimerShuffle, 1000, TimerShuffleTick);
 }
 
-void StartPump(Client& c) {
-    c.pump.pumpWanted = true;
-    if (!c.pump.tickActive) c.main.TimerBong->setEnabled(true);
-}
-
-void StopPump(Client& c) {
-    c.pump.pumpWanted = false;
-    c.main.TimerBong->setEnabled(false);
-}
-
 void PumpTick(Client& c) {
     auto& pm = c.pump;
     if (pm.tickActive) return;
@@ -262,31 +250,6 @@ void PumpTick(Client& c) {
     PollPlugin(c);
 }
 
-void StartCountdown(Client& c, Countdown which, int seconds) {
-    auto& pm = c.pump;
-    pm.g_CallTimer = pm.g_CounterTimer = pm.g_CounterPassTimer = false;
-    pm.g_BuryTimer = pm.g_PlayTimer = pm.g_ReadyTimer = false;
-    pm.g_SecondTicks = 0;
-    pm.g_PlayTicks = 0;
-    pm.g_ReadyTicks = 0;
-    pm.g_Countdown = static_cast<std::int16_t>(seconds);
-    Flag(pm, which) = true;
-    ShowCountdownValue(c);
-    c.main.Number.Visible = true;
-    c.main.Time_Img.Visible = true;
-}
-
-void StopCountdowns(Client& c) {
-    auto& pm = c.pump;
-    pm.g_CallTimer = pm.g_CounterTimer = pm.g_CounterPassTimer = false;
-    pm.g_BuryTimer = pm.g_PlayTimer = pm.g_ReadyTimer = false;
-    HideCountdownClock(c);
-}
-
-bool CountdownRunning(const Client& c, Countdown which) {
-    return Flag(const_cast<PumpState&>(c.pump), which);
-}
-
 void TimerKeepAliveTick(Client& c) {
     Packet p = MakePacket(24);
     p[6] = static_cast<std::uint8_t>(OwnSeatBit(c));
@@ -302,13 +265,5 @@ void TimerMusicTick(Client& c) {
     c.main.TimerMusic->setEnabled(false);
     PlayMusicOnce(c);
 }
-
-void StartKeepAlive(Client& c) {
-    // Setting the interval restarts a running timer: only when it differs.
-    if (c.main.TimerKeepAlive->interval() != 5000) c.main.TimerKeepAlive->setInterval(5000);
-    c.main.TimerKeepAlive->setEnabled(true);
-}
-
-void StopKeepAlive(Client& c) { c.main.TimerKeepAlive->setEnabled(false); }
 
 }  // namespace zorvan

@@ -1,8 +1,8 @@
-#include "core/adviews.h"
+#include "view/adviews.h"
 
 #include "core/client.h"
 #include "core/trace.h"
-#include "round/view.h"
+#include "view/view.h"
 #include "ui/webbrowser.h"
 
 namespace zorvan {

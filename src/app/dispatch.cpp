@@ -1,9 +1,9 @@
-#include "core/dispatch.h"
+#include "app/dispatch.h"
 
 #include <exception>
 
 #include "core/client.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/trace.h"
 #include "props/plugin.h"
 #include "records/settle.h"

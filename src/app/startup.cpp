@@ -1,26 +1,27 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <algorithm>
 #include <charconv>
 #include <vector>
 
-#include "core/adviews.h"
+#include "view/adviews.h"
+#include "app/pump.h"
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/packets.h"
 #include "core/proxy.h"
-#include "core/pump.h"
+#include "core/timers.h"
 #include "core/trace.h"
-#include "core/window_proc.h"
+#include "app/window_proc.h"
 #include "media/images.h"
 #include "media/sound.h"
 #include "props/plugin.h"
 #include "records/settle.h"
-#include "round/state.h"
+#include "state/round.h"
 #include "shell/skin.h"
 #include "social/chat.h"
 #include "table/leave.h"
-#include "table/state.h"
+#include "state/table.h"
 #include "table/table.h"
 #include "text/gbk.h"
 

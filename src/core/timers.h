@@ -1,32 +1,30 @@
-// The 50 ms main pump (TimerBong), its counters and countdowns, and the small timers of the main window.
+// The services of the main window's timers that every subsystem may call: the one countdown
+// shown in the clock, switching the 50 ms pump, and the keep-alive timer.
 #pragma once
-#include "core/state.h"
+#include "state/core.h"
 
 namespace zorvan {
 struct Client;
-
-// Creates the main window's timers (TimerBong, TimerKeepAlive, TimerChat, TimerMusic, TimerShuffle).
-void CreateMainTimers(Client& c);
 
 // Switches the pump on / off. A tick in progress honours the last call when it ends, so a tick that
 // left the table does not restart the pump.
 void StartPump(Client& c);
 void StopPump(Client& c);
 
-// One TimerBong tick (steps 1-11). A tick entered while another is still active returns at once.
-void PumpTick(Client& c);
-
 // Starts one countdown at `seconds` (every other countdown and all countdown tick counters are
 // cleared first), showing Number and Time_Img.
 void StartCountdown(Client& c, Countdown which, int seconds);
 // Stops every countdown and hides Number and Time_Img.
 void StopCountdowns(Client& c);
+// The running flag of one countdown.
+bool& CountdownFlag(PumpState& pm, Countdown which);
 // Whether a countdown runs, and which.
 bool CountdownRunning(const Client& c, Countdown which);
+// Writes the seconds left into the clock, red for the last five.
+void ShowCountdownValue(Client& c);
+// Hides the clock (Number and Time_Img).
+void HideCountdownClock(Client& c);
 
-void TimerKeepAliveTick(Client& c);
-void TimerChatTick(Client& c);
-void TimerMusicTick(Client& c);
 // Switches TimerKeepAlive on with its 5-second interval / off.
 void StartKeepAlive(Client& c);
 void StopKeepAlive(Client& c);

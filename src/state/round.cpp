@@ -1,4 +1,4 @@
-#include "round/state.h"
+#include "state/round.h"
 
 namespace zorvan {
 

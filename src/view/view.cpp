@@ -1,4 +1,4 @@
-#include "round/view.h"
+#include "view/view.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,6 @@
 #include "core/lobby.h"
 #include "media/images.h"
 #include "rules/hand.h"
-#include "shell/shell.h"
 
 namespace zorvan {
 
