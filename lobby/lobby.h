@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-#include "platform/window_socket.h"
+#include "window_socket.h"
 
 namespace zorvan::lobby {
 

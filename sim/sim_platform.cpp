@@ -153,7 +153,7 @@ std::vector<SimDesktop::Posted> SimDesktop::to(const std::string& caption) const
     return out;
 }
 
-void SimWindowBus::post(const std::string& caption, int msg, long w, long l) {
+void SimWindowBus::post(const std::string& caption, int msg, platform::MsgParam w, platform::MsgParam l) {
     desk_.log.push_back({loop_.nowMs(), own_, caption, msg, w, l});
     loop_.post([this, caption, msg, w, l] {
         auto it = desk_.windows.find(caption);
@@ -161,7 +161,8 @@ void SimWindowBus::post(const std::string& caption, int msg, long w, long l) {
     });
 }
 
-bool SimWindowBus::listen(const std::string& ownCaption, std::function<long(int, long, long)> procedure,
+bool SimWindowBus::listen(const std::string& ownCaption,
+                          std::function<platform::MsgParam(int, platform::MsgParam, platform::MsgParam)> procedure,
                           std::string*) {
     stopListening();
     own_ = ownCaption;

@@ -109,11 +109,11 @@ private:
 
 // A desktop of top-level windows found by caption, shared by every client of a test.
 struct SimDesktop {
-    struct Posted { std::int64_t t; std::string from, to; int msg; long w, l; };
-    std::map<std::string, std::function<long(int, long, long)>> windows;
+    struct Posted { std::int64_t t; std::string from, to; int msg; platform::MsgParam w, l; };
+    std::map<std::string, std::function<platform::MsgParam(int, platform::MsgParam, platform::MsgParam)>> windows;
     std::vector<Posted> log;
     // Windows that exist but record only (a lobby that listens and does nothing else).
-    void addRecorder(const std::string& caption) { windows[caption] = [](int, long, long) { return 0L; }; }
+    void addRecorder(const std::string& caption) { windows[caption] = [](int, platform::MsgParam, platform::MsgParam) { return platform::MsgParam{0}; }; }
     std::vector<Posted> to(const std::string& caption) const;
 };
 
@@ -121,8 +121,9 @@ class SimWindowBus : public platform::WindowBus {
 public:
     SimWindowBus(SimLoop& loop, SimDesktop& desk) : loop_(loop), desk_(desk) {}
     bool exists(const std::string& caption) override { return desk_.windows.count(caption) != 0; }
-    void post(const std::string& caption, int msg, long w, long l) override;
-    bool listen(const std::string& ownCaption, std::function<long(int, long, long)> procedure,
+    void post(const std::string& caption, int msg, platform::MsgParam w, platform::MsgParam l) override;
+    bool listen(const std::string& ownCaption,
+                std::function<platform::MsgParam(int, platform::MsgParam, platform::MsgParam)> procedure,
                 std::string* error) override;
     void stopListening() override;
     const std::string& ownCaption() const { return own_; }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/window_socket.h"
+#include "window_socket.h"
 #include "plugin_host.h"
 #include "sdl_audio.h"
 #include "webview.h"
@@ -87,7 +87,7 @@ private:
     bool failed_ = false;
 };
 
-// Window messages between top-level windows of one user (platform/window_socket.h), with the
+// Window messages between top-level windows of one user (frontends/unix/window_socket.h), with the
 // listening socket watched by the Qt event loop.
 class UnixWindowBus : public platform::WindowBus {
 public:

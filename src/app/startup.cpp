@@ -236,8 +236,8 @@ void ShowTable(Client& c) {
 void ListenToLobby(Client& c) {
     auto& f = c.main;
     std::string why;
-    if (!c.os.windows.listen(f.Caption, [&c](int msg, long w, long lp) {
-            long result = 0;
+    if (!c.os.windows.listen(f.Caption, [&c](int msg, platform::MsgParam w, platform::MsgParam lp) {
+            platform::MsgParam result = 0;
             RunGuarded(c, [&] { result = MainWindowProc(c, msg, w, lp); });
             return result;
         }, &why))

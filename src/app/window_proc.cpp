@@ -9,7 +9,7 @@
 
 namespace zorvan {
 
-long MainWindowProc(Client& c, int msg, long wParam, long lParam) {
+std::intptr_t MainWindowProc(Client& c, int msg, std::intptr_t wParam, std::intptr_t lParam) {
     Trace(c, [&] { return "window message " + std::to_string(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam); });
     switch (msg) {
     case kMsgQuery: HandleLobbyQuery(c); return 0;

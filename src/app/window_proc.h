@@ -1,5 +1,6 @@
 // The main window's own message procedure: the lobby's messages, system commands, screen dumps.
 #pragma once
+#include <cstdint>
 
 namespace zorvan {
 struct Client;
@@ -12,5 +13,5 @@ constexpr int kMsgLoginPending = 1126;    // client -> lobby: login still pendin
 constexpr int kMsgDealt = 1127;           // client -> lobby: a deal arrived
 constexpr int kMsgScreenDump = 32769;     // anyone -> client: write zorvan-dump-<wParam>.json
 
-long MainWindowProc(Client& c, int msg, long wParam, long lParam);
+std::intptr_t MainWindowProc(Client& c, int msg, std::intptr_t wParam, std::intptr_t lParam);
 }  // namespace zorvan

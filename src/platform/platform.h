@@ -66,18 +66,23 @@ public:
     std::function<void()> onError;
 };
 
+// A window message's parameters and result: pointer-sized, as on 64-bit Windows (where long has
+// 32 bits); the same type as long on Linux.
+using MsgParam = std::intptr_t;
+
 // Top-level windows found by caption, and the client's own message procedure.
 class WindowBus {
 public:
     static constexpr int kSysCommand = 274;
-    static constexpr long kScRestore = 61728;
-    static constexpr long kScMinimize = 61472;
-    static constexpr long kScMove = 61458;
+    static constexpr MsgParam kScRestore = 61728;
+    static constexpr MsgParam kScMinimize = 61472;
+    static constexpr MsgParam kScMove = 61458;
     virtual ~WindowBus() = default;
     virtual bool exists(const std::string& caption) = 0;
-    virtual void post(const std::string& caption, int msg, long w = 0, long l = 0) = 0;
+    virtual void post(const std::string& caption, int msg, MsgParam w = 0, MsgParam l = 0) = 0;
     // Listens under the caption (replacing an earlier listen); returns false with a reason when it cannot.
-    virtual bool listen(const std::string& ownCaption, std::function<long(int msg, long w, long l)> procedure,
+    virtual bool listen(const std::string& ownCaption,
+                        std::function<MsgParam(int msg, MsgParam w, MsgParam l)> procedure,
                         std::string* error = nullptr) = 0;
     virtual void stopListening() = 0;
 };

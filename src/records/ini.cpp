@@ -11,11 +11,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/files.h"
 #include "text/gbk.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zorvan {
 
@@ -105,25 +102,8 @@ std::string Lower(std::string_view s) {
 
 // What the file on disk is, as far as telling a change goes: a file replaced, rewritten or edited
 // by anyone since it was indexed shows another identity, size or modification time.
-struct Identity {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    std::int64_t mtimeNs = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-Identity IdentityOf(const struct stat& st) {
-    return {true, st.st_dev, st.st_ino, st.st_size,
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
-Identity IdentityOfPath(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return IdentityOf(st);
-}
+using platform::files::Identity;
+using platform::files::IdentityOfPath;
 
 // An index of a file's sections, made on each whole read or rewrite: where each section's header
 // starts, by lower-case name (the first of equal names, as lookups find it). With it a new
@@ -208,32 +188,30 @@ std::string Encode(const std::vector<std::string>& lines) {
 
 std::vector<std::string> ReadLines(const std::string& path) {
     if (!IniFileUsable(path)) return {};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) StoreIndex(path, SectionIndex{{}, true, {}});
+    platform::files::File file(path, platform::files::File::Mode::Read);
+    if (!file.ok()) {
+        if (file.missing()) StoreIndex(path, SectionIndex{{}, true, {}});
         return {};
     }
-    struct stat st {};
     std::string bytes;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const Identity st = file.identity();
+    bool ok = st.exists;
     if (ok) {
         char buf[65536];
         for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
+            std::int64_t n = file.read(buf, sizeof buf);
             if (n < 0) ok = false;
             if (n <= 0) break;
             bytes.append(buf, static_cast<std::size_t>(n));
         }
     }
-    ::close(fd);
     if (!ok) return {};
     SectionIndex index;
     index.canonical = true;
     auto lines = SplitLines(bytes, 0, &index);
     // Indexed only when the bytes read are the whole file as it stands.
-    if (static_cast<off_t>(bytes.size()) == st.st_size) {
-        index.id = IdentityOf(st);
+    if (static_cast<std::int64_t>(bytes.size()) == st.size) {
+        index.id = st;
         StoreIndex(path, std::move(index));
     }
     return lines;
@@ -263,7 +241,7 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
     index.canonical = true;
     SplitLines(bytes, 0, &index);
     index.id = IdentityOfPath(path);
-    if (index.id.exists && index.id.size == static_cast<off_t>(bytes.size())) StoreIndex(path, std::move(index));
+    if (index.id.exists && index.id.size == static_cast<std::int64_t>(bytes.size())) StoreIndex(path, std::move(index));
     return true;
 }
 
@@ -313,20 +291,16 @@ Append AppendSection(const std::string& path, const std::string& section,
     std::vector<std::string> lines;
     PutAll(lines, section, keys);
     const std::string bytes = Encode(lines);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) return index.id.exists ? Append::Failed : Append::NotPossible;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(IdentityOf(st).size == index.id.size) ||
-        (index.id.exists && st.st_ino != index.id.ino)) {
-        ::close(fd);
+    platform::files::File file(path, platform::files::File::Mode::Append);
+    if (!file.ok()) return index.id.exists ? Append::Failed : Append::NotPossible;
+    Identity st = file.identity();
+    if (!st.exists || st.size != index.id.size || (index.id.exists && st.ino != index.id.ino))
         return Append::NotPossible;
-    }
-    const off_t start = st.st_size;
+    const std::int64_t start = st.size;
     std::size_t done = 0;
     bool ok = true;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        std::int64_t n = file.write(bytes.data() + done, bytes.size() - done);
         if (n <= 0) {
             ok = false;
             break;
@@ -334,15 +308,14 @@ Append AppendSection(const std::string& path, const std::string& section,
         done += static_cast<std::size_t>(n);
     }
     if (!ok) {
-        if (::ftruncate(fd, start) != 0) {}
-        ::close(fd);
+        if (!file.truncate(static_cast<std::uint64_t>(start))) {}
         DropIndex(path);
         return Append::Failed;
     }
-    ok = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (ok && st.st_size == start + static_cast<off_t>(bytes.size())) {
-        index.id = IdentityOf(st);
+    st = file.identity();
+    ok = st.exists;
+    if (ok && st.size == start + static_cast<std::int64_t>(bytes.size())) {
+        index.id = st;
         index.sections.emplace(Lower(section), static_cast<std::uint64_t>(start));
         StoreIndex(path, std::move(index));
     } else {
@@ -359,8 +332,8 @@ bool ReadIndexedSection(const std::string& path, const std::string& section, std
     out.clear();
     auto it = index.sections.find(Lower(section));
     if (it == index.sections.end()) return true;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    platform::files::File file(path, platform::files::File::Mode::Read);
+    if (!file.ok()) return false;
     std::string bytes;
     std::uint64_t at = it->second;
     char buf[8192];
@@ -368,8 +341,7 @@ bool ReadIndexedSection(const std::string& path, const std::string& section, std
     std::string name;
     std::size_t scanned = 0;  // bytes already looked at for the next section's header
     while (!complete) {
-        ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
+        std::int64_t n = file.readAt(buf, sizeof buf, at);
         if (n < 0) ok = false;
         if (n <= 0) break;
         bytes.append(buf, static_cast<std::size_t>(n));
@@ -390,7 +362,6 @@ bool ReadIndexedSection(const std::string& path, const std::string& section, std
             scanned = nl + 1;
         }
     }
-    ::close(fd);
     if (!ok) return false;
     if (!complete) {
         // At the end of the file a last line without its line break may be a header too.

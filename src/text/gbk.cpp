@@ -1,9 +1,6 @@
 #include "text/gbk.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <mutex>
+#include "text/codepage.h"
 
 namespace zorvan::text {
 namespace {
@@ -32,37 +29,21 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 namespace {
 
-// One iconv descriptor per direction, opened once; conversions run on the UI thread only but the
-// server is multi-table in one thread too, so a mutex keeps this safe if that ever changes.
-struct Converter {
-    iconv_t cd;
-    std::mutex m;
-    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
-    ~Converter() { if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd); }
-    // Converts one unit; returns false when the input is not convertible.
-    bool convert(const char* in, std::size_t inLen, char* out, std::size_t& outLen) {
-        std::lock_guard lock(m);
-        if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* inp = const_cast<char*>(in);
-        char* outp = out;
-        std::size_t inLeft = inLen, outLeft = outLen;
-        std::size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-        if (r == static_cast<std::size_t>(-1) || inLeft != 0) return false;
-        outLen = outLen - outLeft;
-        return true;
-    }
-};
+// The shape of a double-byte character, checked here so that every system's conversion sees only
+// well-formed pairs and invalid bytes come out alike everywhere.
+bool PairShape(std::uint8_t lead, std::uint8_t trail) {
+    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
 
-Converter& FromGbk() { static Converter c("UTF-32LE", "CP936"); return c; }
-Converter& ToGbk() { static Converter c("CP936", "UTF-32LE"); return c; }
+bool IsPrivateUse(char32_t cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
 
-char32_t DecodeUnit(const std::uint8_t* p, std::size_t n) {
-    char buf[8];
-    std::size_t outLen = sizeof buf;
-    if (!FromGbk().convert(reinterpret_cast<const char*>(p), n, buf, outLen) || outLen != 4) return kReplacement;
-    auto b = reinterpret_cast<unsigned char*>(buf);
-    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<char32_t>(b[3]) << 24);
+char32_t DecodeUnit(std::uint8_t lead, std::uint8_t trail) {
+    char32_t cp = kReplacement;
+    if (!PairShape(lead, trail) || !codepage::DecodePair(lead, trail, cp)) return kReplacement;
+    // A pair that stands for a plain ASCII or a C1 control is not text the game sends. The
+    // user-defined areas are private-use characters on some systems and nothing on others: they
+    // are not characters here, so that every system reads the same text.
+    return cp < 0x80 || IsPrivateUse(cp) ? kReplacement : cp;
 }
 
 }  // namespace
@@ -75,7 +56,7 @@ std::string GbkToUtf8(std::span<const std::uint8_t> bytes) {
         if (b < 0x80) { out += static_cast<char>(b); ++i; continue; }
         if (b == 0x80 || b == 0xFF) { AppendUtf8(out, b == 0x80 ? 0x20AC : kReplacement); ++i; continue; }
         if (i + 1 < bytes.size()) {
-            char32_t cp = DecodeUnit(&bytes[i], 2);
+            char32_t cp = DecodeUnit(b, bytes[i + 1]);
             if (cp != kReplacement) { AppendUtf8(out, cp); i += 2; continue; }
         }
         AppendUtf8(out, kReplacement);
@@ -131,12 +112,12 @@ std::string CodePointsToUtf8(std::u32string_view cps) {
 
 std::vector<std::uint8_t> EncodeCodePoint(char32_t cp) {
     if (cp < 0x80) return {static_cast<std::uint8_t>(cp)};
-    char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
-                  static_cast<char>((cp >> 16) & 0xFF), static_cast<char>((cp >> 24) & 0xFF)};
-    char buf[8];
-    std::size_t outLen = sizeof buf;
-    if (!ToGbk().convert(in, 4, buf, outLen) || outLen == 0 || outLen > 2) return {};
-    return {buf, buf + outLen};
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || IsPrivateUse(cp)) return {};
+    std::uint8_t buf[2];
+    std::size_t n = codepage::Encode(cp, buf);
+    if (n == 1 && buf[0] >= 0x80) return {buf, buf + 1};  // the euro sign's single byte
+    if (n != 2 || !PairShape(buf[0], buf[1])) return {};
+    return {buf, buf + 2};
 }
 
 std::vector<std::uint8_t> Utf8ToGbk(std::string_view utf8) {

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "lobby.h"
-#include "platform/window_socket.h"
+#include "window_socket.h"
 
 namespace zorvan::lobby {
 namespace {

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/window_socket.h"
+#include "window_socket.h"
 
 namespace zorvan::winmsg {
 namespace {

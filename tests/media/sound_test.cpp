@@ -76,9 +76,11 @@ TEST_F(SoundTest, BackgroundLoopsFromStartUpUntilTheFirstCardClick) {
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
     };
     EXPECT_TRUE(has("/../common/music/majiang.wav looping"));
-    EXPECT_TRUE(has("sound stop " + sim.system.dir + "/../common/music/majiang.wav"));
-    EXPECT_TRUE(has("sound play " + sim.system.dir + "/../common/pk/sys020.wav once"));
-    EXPECT_TRUE(has("sound volume 0 cB " + sim.system.dir + "/../common/pk/sys030.wav"));
+    std::string dir = sim.system.dir;  // sound paths are written with forward slashes everywhere
+    std::replace(dir.begin(), dir.end(), '\\', '/');
+    EXPECT_TRUE(has("sound stop " + dir + "/../common/music/majiang.wav"));
+    EXPECT_TRUE(has("sound play " + dir + "/../common/pk/sys020.wav once"));
+    EXPECT_TRUE(has("sound volume 0 cB " + dir + "/../common/pk/sys030.wav"));
 }
 
 TEST_F(SoundTest, EffectsSwitchSilencesCardsButNotTheRoundResult) {

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "records/ini.h"
 #include "records/records_fixture.h"
@@ -197,13 +199,19 @@ TEST_F(RecordFileTest, ARecordThatCannotStayInTheProgramFolderGoesToTheUserFolde
     // A pipe in the record's place would block a reader for ever; a folder holds no lines; a
     // program folder that cannot take a file (here one under /proc, closed even to root).
     enum Kind { kPipe, kFolder, kClosedFolder };
+#ifdef _WIN32
+    for (Kind kind : {kFolder, kClosedFolder}) {  // no named pipes in the file system there
+#else
     for (Kind kind : {kPipe, kFolder, kClosedFolder}) {
+#endif
         SCOPED_TRACE(kind);
         const auto state = dir / ("state" + std::to_string(kind));
         sim.system.env["XDG_STATE_HOME"] = state.string();
+#ifndef _WIN32
         if (kind == kPipe) {
             ASSERT_EQ(::mkfifo(RecordFile().c_str(), 0600), 0);
         }
+#endif
         if (kind == kFolder) std::filesystem::create_directory(RecordFile());
         if (kind == kClosedFolder) sim.system.dir = "/proc/zorvan-no-such-folder";
 

@@ -30,6 +30,49 @@ TEST(Gbk, InvalidBytesDecodeToReplacement) {
     }
 }
 
+// Every system's code page conversion must give exactly these (Linux: iconv; Windows: code
+// page 936, whose user-defined areas would otherwise come out as private-use characters).
+TEST(Gbk, InvalidBytesDecodeAlikeEverywhere) {
+    const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+    const struct { std::vector<std::uint8_t> in; std::string out; } cases[] = {
+        {{0x81}, R},                          // a lead byte at the end
+        {{0x81, 0x7F}, R + "\x7F"},           // 0x7F is never a trail byte
+        {{0x81, 0xFF}, R + R},
+        {{0x81, 0x30, 0x81, 0x30}, R + "0" + R + "0"},  // a four-byte sequence of the larger set
+        {{0xC1, 0x20}, R + " "},
+        {{0x80}, "\xE2\x82\xAC"},             // the euro sign's single byte
+        {{0xFF, 'a'}, R + "a"},
+        {{0xAA, 0xA1}, R + R},                // user-defined areas: no characters
+        {{0xF8, 0xA1}, R + R},
+        {{0xA1, 0x40}, R + "@"},
+        {{0xD6, 0xD0, 0xCE, 0xC4}, "中文"},
+        {{0xA1, 0xA4}, "\xC2\xB7"},            // the middle dot
+    };
+    for (const auto& c : cases) EXPECT_EQ(GbkToUtf8(c.in), c.out) << testing::PrintToString(c.in);
+    EXPECT_TRUE(EncodeCodePoint(0xE000).empty());
+    EXPECT_EQ(EncodeCodePoint(0x20AC), std::vector<std::uint8_t>{0x80});
+}
+
+// The whole double-byte table both ways, as one digest: a system whose conversion differs in a
+// single character shows here.
+TEST(Gbk, WholeTableIsTheSameOnEverySystem) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) h = (h ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
+    };
+    int decoded = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const std::vector<std::uint8_t> pair{static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)};
+            for (char32_t cp : Utf8ToCodePoints(GbkToUtf8(pair))) mix(cp);
+            if (GbkToUtf8(pair).find("\xEF\xBF\xBD") == std::string::npos) ++decoded;
+        }
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp)
+        for (std::uint8_t b : EncodeCodePoint(cp)) mix(cp << 8 | b);
+    EXPECT_EQ(decoded, 21791);
+    EXPECT_EQ(h, 18122191154807311426ull) << h;
+}
+
 TEST(Gbk, RandomBytesNeverBreakDecoding) {
     std::mt19937 rng(7);
     for (int i = 0; i < 2000; ++i) {

@@ -1,4 +1,4 @@
-#include "platform/window_socket.h"
+#include "window_socket.h"
 
 #include <algorithm>
 #include <array>
