@@ -7,11 +7,12 @@
 
 #include "protocol/commands.h"
 
+#include "core/connect.h"
+#include "core/lobby.h"
+
 namespace zorvan {
 struct Client;
 
-// The operator's site, shown after a successful login and used for the help page.
-inline constexpr const char* kOperatorSite = "http://www.quenlo.com/";
 inline constexpr const char* kDefaultLobbyTitle = "Quenlo山庄";
 inline constexpr int kConnectTimeoutMs = 15000;
 
@@ -52,23 +53,9 @@ void StartUp(Client& c);
 // once by the Client constructor.
 void InstallCoreEvents(Client& c);
 
-// Why a connection is opened: a new table (start-up, the lobby's connect message) starts with
-// empty rings in direct mode; the silent reconnect keeps what is queued, so that a play made while
-// the link was down goes out after the reconnect packet.
-enum class ConnectFor { NewTable, Reconnect };
-// Opens the table's connection in the mode of the command line, replacing any connection still
-// open: 0 directly (StartDirectConnection), 5 through the proxy (ConnectThroughProxy); any other
-// mode opens nothing. Either way g_LoginPacket is written once the connection is up.
-void OpenConnection(Client& c, ConnectFor why);
-// Starts a direct connection to g_ServerHost:g_ServerPort; the pump completes it.
-void StartDirectConnection(Client& c);
 // The pump's fourth tick after a direct connection was started: 22 to the lobby, the wait for the
 // connection (at most 15 s), 771 to the lobby, the login packet written directly, the watchdog on.
 void CompleteDirectConnection(Client& c);
-enum class ConnectWait { Connected, Failed, Superseded };
-// Waits, other events continuing, until the socket is connected, reports an error or timeoutMs
-// passed. Superseded: the table or the connection attempt changed meanwhile.
-ConnectWait WaitForConnection(Client& c, int timeoutMs);
 // A connection that did not come up: the socket is closed, the client goes idle, "连接服务器失败！"
 // is shown, 22 goes to the lobby and the lobby is brought forward.
 void ConnectFailed(Client& c);

@@ -12,7 +12,6 @@
 #include "records/boards.h"
 #include "view/view.h"
 #include "social/chat.h"
-#include "table/buttons.h"
 #include "text/gbk.h"
 #include "ui/picture_store.h"
 #include "zorvan/plugin.h"
@@ -410,7 +409,7 @@ void ActOnPluginItem(Client& c, const PluginItem& it) {
         if (n >= 1 && n <= 3) ClickAvatar(c, n);
         break;
     }
-    case ZV_ITEM_KEY: OnTableKeyDown(c, std::atoi(it.text.c_str()), 0); break;
+    case ZV_ITEM_KEY: PressTableKey(c, std::atoi(it.text.c_str())); break;
     case ZV_ITEM_HOVER: {
         const int n = std::atoi(it.text.c_str());
         if (n >= 0 && n <= 3) ShowPlayerCard(c, n);

@@ -6,7 +6,6 @@
 #include "core/packets.h"
 #include "media/effects.h"
 #include "media/sound.h"
-#include "props/plugin.h"
 #include "protocol/table.h"
 #include "social/bubbles.h"
 #include "social/memory.h"
@@ -180,12 +179,6 @@ void InstallChatEvents(Client& c) {
             else ShowChatHistory(c);
         });
     };
-    for (int p = 1; p <= 3; ++p)
-        if (f.Tou.exists(p))
-            f.Tou[p].events.Click = [&c](ui::Control& ctl) { RunGuarded(c, [&] {
-                ClickAvatar(c, ctl.Index());
-                PluginClickUser(c, ctl.Index());
-            }); };
     InstallPhraseButtons(c);
 }
 

@@ -1,8 +1,8 @@
 #include "social/memory.h"
 
 #include "core/client.h"
+#include "view/view.h"
 #include "shell/shell.h"
-#include "table/buttons.h"
 
 namespace zorvan {
 namespace {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/client.h"
+#include "view/view.h"
 #include "core/packets.h"
 #include "media/images.h"
 #include "media/sound.h"
@@ -14,7 +15,6 @@
 #include "protocol/table.h"
 #include "social/chat.h"
 #include "social/memory.h"
-#include "table/buttons.h"
 #include "state/seats.h"
 
 namespace zorvan {

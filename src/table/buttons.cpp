@@ -6,7 +6,7 @@
 #include "core/client.h"
 #include "core/lobby.h"
 #include "core/packets.h"
-#include "app/startup.h"
+#include "core/connect.h"
 #include "media/images.h"
 #include "media/sound.h"
 #include "table/sound_settings.h"
@@ -246,12 +246,6 @@ void OnTableKeyDown(Client& c, int keyCode, int shift) {
 
 void ClearTimeoutMark(Client& c) { c.table.g_TimeoutMark = false; }
 
-FormPlace ChatHistoryPlace(const Client& c) {
-    const MainForm& f = c.main;
-    if (c.layout.g_ScaleY < 1)
-        return {Twips(f.Left + f.Pic1.Left + 0.22 * f.Width), Twips(f.Top + f.Pic1.Top + 0.6 * f.Height)};
-    return {Twips(f.Left + f.Pic1.Left + 0.3 * f.Pic1.Width), Twips(f.Top + f.Pic1.Top + 0.66 * f.Pic1.Height)};
-}
 
 FormPlace SoundSettingsPlace(const Client& c, int width, int height) {
     const MainForm& f = c.main;

@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "view/view.h"
+
 namespace zorvan {
 struct Client;
 
@@ -57,13 +59,7 @@ bool KeyGoesToPlugin(int keyCode, bool chatFocused);
 // Clears the mark that stops the pump from counting time-outs.
 void ClearTimeoutMark(Client& c);
 
-// Where the chat history window Talk and the sound settings window VosSet are shown, in twips, from
-// the main window, the table and the window's own size.
-struct FormPlace {
-    int left = 0, top = 0;
-    friend bool operator==(const FormPlace&, const FormPlace&) = default;
-};
-FormPlace ChatHistoryPlace(const Client& c);
+// Where the sound settings window VosSet is shown, in twips.
 FormPlace SoundSettingsPlace(const Client& c, int width, int height);
 
 }  // namespace zorvan

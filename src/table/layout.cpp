@@ -8,6 +8,7 @@
 #include "round/trump.h"
 #include "round/trick.h"
 #include "view/view.h"
+#include "props/plugin.h"
 #include "social/chat.h"
 #include "table/buttons.h"
 #include "table/table.h"
@@ -265,6 +266,13 @@ void CreateTableControls2(Client& c) {
     f.lblDeFen.ForeColor = ui::kWhite;
     f.lblDeFen.FontSize = 12;
     InstallChatEvents(c);
+    // A click on another player's avatar starts a reply to them and tells the plug-in.
+    for (int p = 1; p <= 3; ++p)
+        if (c.main.Tou.exists(p))
+            c.main.Tou[p].events.Click = [&c](ui::Control& ctl) { RunGuarded(c, [&] {
+                ClickAvatar(c, ctl.Index());
+                PluginClickUser(c, ctl.Index());
+            }); };
 }
 
 }  // namespace zorvan

@@ -1,8 +1,8 @@
 // The lobby's window messages about the table: may the player leave, leave now, join a new table.
 #include "core/client.h"
 #include "core/lobby.h"
-#include "app/startup.h"
-#include "app/window_proc.h"
+#include "core/connect.h"
+#include "core/lobby.h"
 #include "table/buttons.h"
 #include "table/leave.h"
 

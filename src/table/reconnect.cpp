@@ -1,7 +1,7 @@
 // The silent reconnect after a lost link: its driver, its packet and the server's answer.
 #include "core/client.h"
 #include "core/lobby.h"
-#include "app/startup.h"
+#include "core/connect.h"
 #include "core/trace.h"
 #include "props/plugin.h"
 #include "records/settle.h"

@@ -9,6 +9,9 @@
 #include "rules/hand.h"
 
 namespace zorvan {
+namespace {
+int ToTwips(double v) { return static_cast<int>(std::nearbyint(v)); }
+}  // namespace
 
 double SX(const Client& c, double px) { return px * c.layout.g_ScaleX; }
 double SY(const Client& c, double px) { return px * c.layout.g_ScaleY; }
@@ -249,6 +252,18 @@ void RedisplayHand(Client& c) {
 bool SlotRaised(const Client& c, int slot) {
     const auto& s = c.seats.player[0].hand.card.at(static_cast<std::size_t>(slot));
     return c.main.cardImage0[s.imgIndex].Top < c.table.g_HandTop;
+}
+
+void PressTableKey(Client& c, int keyCode) {
+    auto& table = c.main.Pic1;
+    if (table.events.KeyDown) table.events.KeyDown(table, keyCode, 0);
+}
+
+FormPlace ChatHistoryPlace(const Client& c) {
+    const MainForm& f = c.main;
+    if (c.layout.g_ScaleY < 1)
+        return {ToTwips(f.Left + f.Pic1.Left + 0.22 * f.Width), ToTwips(f.Top + f.Pic1.Top + 0.6 * f.Height)};
+    return {ToTwips(f.Left + f.Pic1.Left + 0.3 * f.Pic1.Width), ToTwips(f.Top + f.Pic1.Top + 0.66 * f.Pic1.Height)};
 }
 
 }  // namespace zorvan

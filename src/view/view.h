@@ -70,4 +70,16 @@ void RedisplayHand(Client& c);
 bool SlotRaised(const Client& c, int slot);
 ui::Image& SlotImage(Client& c, int slot);
 
+// A key pressed on the table on the player's behalf (the plug-in's key requests, hiding the table
+// after too many time-outs): it takes the way of the player's own key presses.
+void PressTableKey(Client& c, int keyCode);
+
+// Where the chat history window Talk and the quick phrases are shown, in twips, from
+// the main window, the table and the window's own size.
+struct FormPlace {
+    int left = 0, top = 0;
+    friend bool operator==(const FormPlace&, const FormPlace&) = default;
+};
+FormPlace ChatHistoryPlace(const Client& c);
+
 }  // namespace zorvan

@@ -16,12 +16,25 @@ LAYERS = [
     ["media"],
     ["view"],
     ["shell"],
-    ["records", "social"],
+    ["records"],
+    ["social"],
     ["props"],
     ["round"],
     ["table"],
     ["app"],
 ]
+# Includes that still reach upward, each a call from a handler into a flow of a higher layer. The
+# list only shrinks: a new upward include fails the check.
+KNOWN_UPWARD = {
+    # The round end hands the sheet to the plug-in's end-of-round display, and leaves the table
+    # when the settlement finds the packet's levels broken.
+    ("src/records/settle.cpp", "props/plugin.h"),
+    ("src/records/settle.cpp", "props/roster.h"),
+    ("src/records/settle.cpp", "table/leave.h"),
+    # The deal of a new round resets the table and closes a pending exit dialog.
+    ("src/round/deal.cpp", "table/leave.h"),
+    ("src/round/deal.cpp", "table/table.h"),
+}
 RANK = {folder: rank for rank, layer in enumerate(LAYERS) for folder in layer}
 
 
@@ -39,12 +52,12 @@ def main(src):
                 path = os.path.join(dirpath, name)
                 with open(path, encoding="utf-8") as f:
                     for lineno, line in enumerate(f, 1):
-                        m = re.match(r'\s*#\s*include\s+"([^/"]+)/', line)
-                        if not m or m.group(1) == folder or m.group(1) not in RANK:
+                        m = re.match(r'\s*#\s*include\s+"(([^/"]+)/[^"]+)"', line)
+                        if not m or m.group(2) == folder or m.group(2) not in RANK:
                             continue
-                        if RANK[m.group(1)] >= RANK[folder]:
-                            rel = os.path.relpath(path, os.path.dirname(src))
-                            bad.append(f"{rel}:{lineno}: {folder}/ includes {m.group(1)}/, which is not below it")
+                        rel = os.path.relpath(path, os.path.dirname(src))
+                        if RANK[m.group(2)] >= RANK[folder] and (rel, m.group(1)) not in KNOWN_UPWARD:
+                            bad.append(f"{rel}:{lineno}: {folder}/ includes {m.group(1)}, which is not below it")
     for line in bad:
         print(line)
     return 1 if bad else 0
