@@ -15,7 +15,6 @@
 #include "rules/prompt.h"
 #include "social/memory.h"
 #include "social/phrases.h"
-#include "table/buttons.h"
 #include "state/seats.h"
 
 namespace zorvan {
@@ -299,7 +298,7 @@ void OnPlayCountdownEnd(Client& c) {
         if (!c.table.g_TimeoutMark) {
             ++c.pump.g_TimeoutCount;
             // Too many turns let run out: the table goes away as with F1.
-            if (c.pump.g_TimeoutLimit > 0 && c.pump.g_TimeoutCount >= c.pump.g_TimeoutLimit) OnTableKeyDown(c, kKeyF1, 0);
+            if (c.pump.g_TimeoutLimit > 0 && c.pump.g_TimeoutCount >= c.pump.g_TimeoutLimit) PressTableKey(c, kKeyF1);
         }
         if (!r.g_PlayLocked) AutoPlay(c);
         r.g_MyTurn = false;
