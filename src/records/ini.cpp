@@ -308,7 +308,9 @@ Append AppendSection(const std::string& path, const std::string& section,
         done += static_cast<std::size_t>(n);
     }
     if (!ok) {
-        if (!file.truncate(static_cast<std::uint64_t>(start))) {}
+        // The half-written section is cut back off. Should that fail too, the dropped index makes
+        // the next access read the whole file, whose complete sections are all still there.
+        static_cast<void>(file.truncate(static_cast<std::uint64_t>(start)));
         DropIndex(path);
         return Append::Failed;
     }
