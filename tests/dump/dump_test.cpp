@@ -254,7 +254,9 @@ TEST(DumpRead, DocumentsThatAreNotDumpsAreRefused) {
     EXPECT_EQ(s.forms[0]->allControls()[0]->Left, 3);
 }
 
-// An independent reader: Python's json module, when it is installed.
+// An independent reader: Python's json module. The Windows suites run inside wine, where the
+// build machine's Python is out of reach; the Linux suites read the same dump.
+#ifndef _WIN32
 TEST_F(DumpFixture, PythonReadsTheDump) {
     if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
     c->main.Sysmsg[0].AddItem(std::string("ctl\x01 tab\t bad\xB0 行 \\ \" 😀"));
@@ -267,6 +269,7 @@ TEST_F(DumpFixture, PythonReadsTheDump) {
                       file.string();
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
+#endif
 
 }  // namespace
 }  // namespace zorvan
