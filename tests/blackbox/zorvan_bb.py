@@ -541,13 +541,24 @@ class Dumps:
         self.caption = caption
         self.n = first
 
+    # How often `until` asks again.
+    step = 0.1
+
+    def ask(self, n):
+        """Posts the dump message with wParam n to the client's window."""
+        check(post(self.caption, MSG_DUMP, n, 0, self.scratch.windows), "the client's window does not listen")
+
+    def written(self, path):
+        """Whether the dump at path is complete."""
+        return os.path.exists(path)
+
     def take(self, timeout=5, n=None):
         if n is None:
             n = self.n
             self.n += 1
         path = os.path.join(self.scratch.dumps, "zorvan-dump-%d.json" % n)
-        check(post(self.caption, MSG_DUMP, n, 0, self.scratch.windows), "the client's window does not listen")
-        wait_until(lambda: os.path.exists(path), timeout, "zorvan-dump-%d.json" % n)
+        self.ask(n)
+        wait_until(lambda: self.written(path), timeout, "zorvan-dump-%d.json" % n)
         with open(path, "rb") as f:
             raw = f.read()
         return Dump(json.loads(raw.decode("utf-8")), path, raw)
@@ -559,13 +570,13 @@ class Dumps:
         def attempt():
             try:
                 d = self.take()
-            except Failure:  # the window does not listen yet, or that dump got lost: ask again
+            except (Failure, ValueError):  # not listening yet, a dump lost or caught half-written: ask again
                 return False
             if pred(d):
                 found.append(d)
                 return True
             return False
-        wait_until(attempt, timeout, what, step=0.1)
+        wait_until(attempt, timeout, what, step=self.step)
         return found[0]
 
 

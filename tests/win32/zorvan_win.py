@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "blackbox"))
 
-from zorvan_bb import (CLIENT_CAPTION, MSG_DUMP, Dump, Failure, Process, Scratch, binary, check,  # noqa: E402,F401
+from zorvan_bb import (CLIENT_CAPTION, MSG_DUMP, Dump, Dumps, Failure, Process, Scratch, binary, check,  # noqa: E402,F401
                        wait_until)
 import json  # noqa: E402
 
@@ -108,39 +108,27 @@ class WinLobby:
                 pass
 
 
-class WinDumps:
+class WinDumps(Dumps):
     """Screen dumps asked for through the lobby (message 32769, wParam n)."""
 
+    step = 0.2
+
     def __init__(self, scratch, lobby, first=1):
-        self.scratch = scratch
+        super().__init__(scratch, first=first)
         self.lobby = lobby
-        self.n = first
 
-    def take(self, timeout=8):
-        n = self.n
-        self.n += 1
-        path = os.path.join(self.scratch.dumps, "zorvan-dump-%d.json" % n)
+    def ask(self, n):
         self.lobby.post(MSG_DUMP, n, 0)
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, timeout, "zorvan-dump-%d.json" % n)
-        time.sleep(0.05)
-        with open(path, "rb") as f:
-            raw = f.read()
-        return Dump(json.loads(raw.decode("utf-8")), path, raw)
 
-    def until(self, pred, timeout, what):
-        found = []
-
-        def attempt():
-            try:
-                d = self.take()
-            except (Failure, ValueError):
-                return False
-            if pred(d):
-                found.append(d)
-                return True
+    def written(self, path):
+        # A file the Windows program writes may be seen before its last bytes are in.
+        if not (os.path.exists(path) and os.path.getsize(path) > 0):
             return False
-        wait_until(attempt, timeout, what, step=0.2)
-        return found[0]
+        time.sleep(0.05)
+        return True
+
+    def take(self, timeout=8, n=None):
+        return super().take(timeout, n)
 
 
 def listen_on(port):
