@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zorvan::server;
+    using zorvan::Packet;
     Options o;
     o.bots = 3;
     o.fast = true;
