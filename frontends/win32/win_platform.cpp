@@ -474,6 +474,8 @@ WinPlatform::WinPlatform()
          nullptr, nullptr} {
     windows.trace = [this](const std::string& s) { system.trace(s); };
     dialogs.trace = [this](const std::string& s) { system.trace(s); };
+    plugins.trace = [this](const std::string& s) { system.trace(s); };
+    os.plugins = &plugins;
 }
 
 void WinPlatform::endProgram(int code) {

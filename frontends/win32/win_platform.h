@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "win_plugin.h"
 
 namespace zorvan::win {
 
@@ -185,6 +186,8 @@ struct WinPlatform {
     WinResources resources;
     SilentAudio audio;
     WinDownloads downloads{loop};
+    // The prop plug-in: PropDll.dll of the program folder's plugin\tools, through COM.
+    WinPluginHost plugins{[this] { return system.programDir(); }, [this] { return windows.window(); }};
     platform::Platform os;
     // Stop listening, drop the connection, release the second-copy mutex, then end the process.
     [[noreturn]] void endProgram(int code = 0);

@@ -9,13 +9,22 @@
 // Its pictures are GIF files in plugin/tools/props/ beside the library (drawn by the project's asset
 // tool). Texts are GBK, as the interface wants them.
 //
+// On Windows the same code is PropDll.dll, a COM server (com_server.cpp) whose object
+// "PropClient.PropDll" calls these members by name.
+//
 // Protocol with the other clients, through the server (packets of 272 bytes, command 45):
 //   bytes 8-9 (big-endian) sub-type 1 = a prop given; byte 6 the giver's seat bit (the server puts
 //   the sender's seat there), byte 10 the receiver's seat bit, byte 11 the prop (1..4).
 // From the server (command 46, sent before the round end when the table plays with props):
 //   bytes 8-9 sub-type 1 = the box prizes of the round; bytes 16 + 4 * seat index: the coins of that
 //   seat (32-bit little-endian).
+#ifdef _WIN32
+#include <windows.h>
+#define ZV_EXPORT __declspec(dllexport)
+#else
 #include <dlfcn.h>
+#define ZV_EXPORT __attribute__((visibility("default")))
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -103,18 +112,40 @@ const int16_t gCountUp[2] = {50, 20};
 const int32_t gBoxSize[2] = {72, 60};
 const int32_t gPrizeSize[2] = {48, 48};
 
-std::string Folder() {
-    Dl_info info{};
-    if (!::dladdr(reinterpret_cast<void*>(&Folder), &info) || !info.dli_fname) return ".";
-    std::string path = info.dli_fname;
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+// A picture of props/ beside the library.
+#ifdef _WIN32
+Bytes ReadPicture(const char* name) {
+    HMODULE self = nullptr;
+    wchar_t path[MAX_PATH * 4];
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&ReadPicture), &self))
+        return {};
+    const DWORD n = GetModuleFileNameW(self, path, MAX_PATH * 4);
+    std::wstring file(path, n < MAX_PATH * 4 ? n : 0);
+    const auto slash = file.find_last_of(L"\\/");
+    file = (slash == std::wstring::npos ? std::wstring(L".") : file.substr(0, slash)) + L"\\props\\";
+    for (const char* c = name; *c; ++c) file += static_cast<wchar_t>(*c);
+    Bytes out;
+    if (std::FILE* f = _wfopen(file.c_str(), L"rb")) {
+        std::uint8_t buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.insert(out.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return out;
 }
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+#else
+Bytes ReadPicture(const char* name) {
+    Dl_info info{};
+    std::string dir = ".";
+    if (::dladdr(reinterpret_cast<void*>(&ReadPicture), &info) && info.dli_fname) {
+        const std::string path = info.dli_fname;
+        const auto slash = path.rfind('/');
+        if (slash != std::string::npos) dir = path.substr(0, slash);
+    }
+    std::ifstream in(dir + "/props/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+#endif
 
 ZvBytes View(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), static_cast<int32_t>(s.size())}; }
 ZvBytes View(const Bytes& b) { return {b.data(), static_cast<int32_t>(b.size())}; }
@@ -188,10 +219,9 @@ int32_t Initdll(const ZvInit* init) {
     g = Plugin{};
     g.started = true;
     g.layout = init ? init->layoutMode : 1;
-    const std::string dir = Folder() + "/props/";
-    for (int i = 0; i < kPropCount; ++i) g.pictures[i] = ReadFile(dir + kProps[i].file);
-    g.box = ReadFile(dir + "box.gif");
-    g.prize = ReadFile(dir + "prize.gif");
+    for (int i = 0; i < kPropCount; ++i) g.pictures[i] = ReadPicture(kProps[i].file);
+    g.box = ReadPicture("box.gif");
+    g.prize = ReadPicture("prize.gif");
     // Three groups of five boxes: the own player's row in the middle, the others' rows above it.
     for (int i = 0; i < 15; ++i) {
         gBoxPos[i] = 262 + 100 * (i % 5) - gBoxSize[0] / 2;
@@ -345,6 +375,6 @@ const ZvPluginApi kApi = {ZORVAN_PLUGIN_ABI_VERSION, sizeof(ZvPluginApi), Initdl
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ZvPluginApi* zorvan_plugin_entry(uint32_t hostAbiVersion) {
+extern "C" ZV_EXPORT const ZvPluginApi* zorvan_plugin_entry(uint32_t hostAbiVersion) {
     return hostAbiVersion == ZORVAN_PLUGIN_ABI_VERSION ? &kApi : nullptr;
 }

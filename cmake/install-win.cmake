@@ -1,0 +1,41 @@
+# The Windows package: the program folder the client's paths assume, at the root of the install
+# folder —
+#   qelt\zorvan.exe, qelt\chat.ini, qelt\chatfilter.txt   the client and the files beside it
+#   qelt\plugin\tools\PropDll.dll, ...\props\             the prop plug-in (a COM server) and its pictures
+#   common\pk\, common\music\                             the sounds
+#   zorvan-lobby.exe                                       the test lobby, to try a table with
+# cpack makes a zip of it and an NSIS installer (makensis, Debian's nsis) whose uninstaller
+# unregisters the plug-in and removes everything the installer and the client put there.
+install(TARGETS zorvan RUNTIME DESTINATION qelt)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/text/chat.ini ${PROJECT_SOURCE_DIR}/assets/text/chatfilter.txt
+        DESTINATION qelt)
+install(TARGETS PropDll RUNTIME DESTINATION qelt/plugin/tools)
+install(DIRECTORY ${ZORVAN_STAGE_BIN}/plugin/tools/props DESTINATION qelt/plugin/tools)
+install(DIRECTORY ${ZORVAN_STAGE}/common/pk ${ZORVAN_STAGE}/common/music DESTINATION common)
+install(TARGETS zorvan-lobby RUNTIME DESTINATION .)
+
+set(CPACK_PACKAGE_NAME zorvan)
+set(CPACK_PACKAGE_VENDOR "Zorvan")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Zorvan table client")
+set(CPACK_PACKAGE_FILE_NAME "zorvan-${PROJECT_VERSION}-win64")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Zorvan")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Zorvan")
+set(CPACK_GENERATOR "ZIP;NSIS")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_NSIS_PACKAGE_NAME "Zorvan")
+set(CPACK_NSIS_DISPLAY_NAME "Zorvan")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_MODIFY_PATH OFF)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_UNINSTALL_NAME "uninstall")
+# Before the installed files go: the plug-in's registration (made by the client at every table,
+# per user; undone by the 64-bit regsvr32, the uninstaller being a 32-bit program), and what the
+# client writes into its folder (the record file, the trace, screen dumps).
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  IfFileExists '$INSTDIR\\\\qelt\\\\plugin\\\\tools\\\\PropDll.dll' 0 +2
+    ExecWait '\\\"$WINDIR\\\\sysnative\\\\regsvr32.exe\\\" /u /s \\\"$INSTDIR\\\\qelt\\\\plugin\\\\tools\\\\PropDll.dll\\\"'
+  Delete '$INSTDIR\\\\qelt\\\\info.qn'
+  Delete '$INSTDIR\\\\qelt\\\\zorvan.log'
+  Delete '$INSTDIR\\\\qelt\\\\zorvan-dump-*.json'
+")
+include(CPack)
