@@ -28,12 +28,19 @@ set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_MODIFY_PATH OFF)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_UNINSTALL_NAME "uninstall")
+# A 64-bit installer for the 64-bit program: it runs where the program runs (also under a wine
+# without its 32-bit half), and its $SYSDIR is the system folder of 64-bit programs. CPack's own
+# NSIS template, with the target named first.
+file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in zorvan_nsis_template)
+string(FIND "${zorvan_nsis_template}" ";" zorvan_nsis_start)  # after the byte-order mark
+string(SUBSTRING "${zorvan_nsis_template}" ${zorvan_nsis_start} -1 zorvan_nsis_template)
+file(WRITE ${CMAKE_BINARY_DIR}/cpack-nsis/NSIS.template.in "Target amd64-unicode\n${zorvan_nsis_template}")
+set(CPACK_MODULE_PATH ${CMAKE_BINARY_DIR}/cpack-nsis)
 # Before the installed files go: the plug-in's registration (made by the client at every table,
-# per user; undone by the 64-bit regsvr32, the uninstaller being a 32-bit program), and what the
-# client writes into its folder (the record file, the trace, screen dumps).
+# per user), and what the client writes into its folder (the record file, the trace, screen dumps).
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
   IfFileExists '$INSTDIR\\\\qelt\\\\plugin\\\\tools\\\\PropDll.dll' 0 +2
-    ExecWait '\\\"$WINDIR\\\\sysnative\\\\regsvr32.exe\\\" /u /s \\\"$INSTDIR\\\\qelt\\\\plugin\\\\tools\\\\PropDll.dll\\\"'
+    ExecWait '\\\"$SYSDIR\\\\regsvr32.exe\\\" /u /s \\\"$INSTDIR\\\\qelt\\\\plugin\\\\tools\\\\PropDll.dll\\\"'
   Delete '$INSTDIR\\\\qelt\\\\info.qn'
   Delete '$INSTDIR\\\\qelt\\\\zorvan.log'
   Delete '$INSTDIR\\\\qelt\\\\zorvan-dump-*.json'
