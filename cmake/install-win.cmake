@@ -34,6 +34,12 @@ set(CPACK_NSIS_UNINSTALL_NAME "uninstall")
 file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in zorvan_nsis_template)
 string(FIND "${zorvan_nsis_template}" ";" zorvan_nsis_start)  # after the byte-order mark
 string(SUBSTRING "${zorvan_nsis_template}" ${zorvan_nsis_start} -1 zorvan_nsis_template)
+# An uninstall entry whose uninstaller is gone (the folder deleted by hand) does not stop a new
+# install, and a failed uninstall never waits on a message box in a silent install.
+string(REPLACE "  ExecWait '\"$0\" /S _?=$3'" "  IfFileExists \"$0\" 0 inst\n  ExecWait '\"$0\" /S _?=$3'"
+       zorvan_nsis_template "${zorvan_nsis_template}")
+string(REPLACE "MessageBox MB_OK|MB_ICONSTOP \"Uninstall failed.\"" "MessageBox MB_OK|MB_ICONSTOP \"Uninstall failed.\" /SD IDOK"
+       zorvan_nsis_template "${zorvan_nsis_template}")
 file(WRITE ${CMAKE_BINARY_DIR}/cpack-nsis/NSIS.template.in "Target amd64-unicode\n${zorvan_nsis_template}")
 set(CPACK_MODULE_PATH ${CMAKE_BINARY_DIR}/cpack-nsis)
 # Before the installed files go: the plug-in's registration (made by the client at every table,

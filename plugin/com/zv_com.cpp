@@ -58,7 +58,31 @@ VARIANT MakeArray(VARTYPE vt, const T* data, std::int32_t count) {
     return v;
 }
 
+bool SetValue(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+    return RegSetKeyValueW(root, (L"Software\\Classes\\" + key).c_str(), name, REG_SZ, value.c_str(),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool RegisterUnder(HKEY root, const std::wstring& module, const std::wstring& clsid, const std::wstring& progId) {
+    const std::wstring key = L"CLSID\\" + clsid;
+    return SetValue(root, progId, nullptr, progId) && SetValue(root, progId + L"\\CLSID", nullptr, clsid) &&
+           SetValue(root, key, nullptr, progId) && SetValue(root, key + L"\\ProgID", nullptr, progId) &&
+           SetValue(root, key + L"\\InprocServer32", nullptr, module) &&
+           SetValue(root, key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+}
+
 }  // namespace
+
+bool RegisterClassOf(const std::wstring& module, const wchar_t* clsidText, const wchar_t* progId) {
+    if (RegisterUnder(HKEY_LOCAL_MACHINE, module, clsidText, progId)) return true;
+    return RegisterUnder(HKEY_CURRENT_USER, module, clsidText, progId);
+}
+
+void UnregisterClassOf(const wchar_t* clsidText, const wchar_t* progId) {
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        for (const std::wstring& k : {std::wstring(progId), L"CLSID\\" + std::wstring(clsidText)})
+            RegDeleteTreeW(root, (L"Software\\Classes\\" + k).c_str());
+}
 
 std::wstring FromGbk(const std::uint8_t* data, std::int32_t len) {
     if (!data || len <= 0) return {};

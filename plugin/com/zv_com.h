@@ -33,6 +33,13 @@ inline constexpr wchar_t kPropDllClsidText[] = L"{BEC88C5F-F1FE-4525-9DD5-897329
 inline constexpr std::int32_t kNoAnswer = -2;
 inline constexpr std::int32_t kCallFailed = -1;
 
+// Registers a class of the DLL at `module` under the program id: in HKLM\Software\Classes when
+// the process may write there (an administrator, or wine), otherwise for the current user
+// (HKCU\Software\Classes), which the system reads over the machine's classes. Unregistering
+// removes both.
+bool RegisterClassOf(const std::wstring& module, const wchar_t* clsidText, const wchar_t* progId);
+void UnregisterClassOf(const wchar_t* clsidText, const wchar_t* progId);
+
 // Code page 936 bytes <-> UTF-16.
 std::wstring FromGbk(const std::uint8_t* data, std::int32_t len);
 std::vector<std::uint8_t> ToGbk(const wchar_t* text, std::size_t len);

@@ -2,8 +2,8 @@
 // IDispatch whose members (found by name, case-insensitively) call the same plug-in table the
 // Linux library hands out (propdll.cpp). The VARIANT conventions are those of plugin/com/zv_com.h.
 //
-// regsvr32 PropDll.dll registers the class for the current user (HKCU\Software\Classes: no
-// administrator needed, and the client registers it at every table); regsvr32 /u removes it.
+// regsvr32 PropDll.dll registers the class (for the machine when it may, else for the current
+// user: the client registers it at every table without an administrator); regsvr32 /u removes it.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -262,13 +262,6 @@ public:
 
 Factory g_factory;
 
-const std::wstring kClasses = L"Software\\Classes\\";
-
-bool SetValue(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
-    return RegSetKeyValueW(HKEY_CURRENT_USER, (kClasses + key).c_str(), name, REG_SZ, value.c_str(),
-                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-}
-
 }  // namespace
 
 extern "C" {
@@ -294,20 +287,11 @@ STDAPI DllRegisterServer() {
     wchar_t path[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameW(g_module, path, static_cast<DWORD>(std::size(path)));
     if (n == 0 || n >= std::size(path)) return SELFREG_E_CLASS;
-    const std::wstring progId = kProgId, clsid = kPropDllClsidText, key = L"CLSID\\" + clsid;
-    const bool ok = SetValue(progId, nullptr, progId) && SetValue(progId + L"\\CLSID", nullptr, clsid) &&
-                    SetValue(key, nullptr, progId) && SetValue(key + L"\\ProgID", nullptr, progId) &&
-                    SetValue(key + L"\\InprocServer32", nullptr, std::wstring(path, n)) &&
-                    SetValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
-    return ok ? S_OK : SELFREG_E_CLASS;
+    return RegisterClassOf(std::wstring(path, n), kPropDllClsidText, kProgId) ? S_OK : SELFREG_E_CLASS;
 }
 
 STDAPI DllUnregisterServer() {
-    const std::wstring progId = kProgId, key = std::wstring(L"CLSID\\") + kPropDllClsidText;
-    for (const auto& k : {progId, key}) {
-        const LSTATUS s = RegDeleteTreeW(HKEY_CURRENT_USER, (kClasses + k).c_str());
-        if (s == ERROR_SUCCESS || s == ERROR_FILE_NOT_FOUND) RegDeleteKeyW(HKEY_CURRENT_USER, (kClasses + k).c_str());
-    }
+    UnregisterClassOf(kPropDllClsidText, kProgId);
     return S_OK;
 }
 

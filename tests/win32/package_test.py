@@ -41,6 +41,8 @@ LAYOUT = ["qelt/zorvan.exe", "qelt/chat.ini", "qelt/chatfilter.txt", "qelt/plugi
           "qelt/plugin/tools/props/box.gif", "qelt/plugin/tools/props/prize.gif", "qelt/plugin/tools/props/flower.gif",
           "common/pk/sys020.wav", "common/music/majiang.wav", "zorvan-lobby.exe"]
 ROUND_SECONDS = 240
+# An empty spot of the table before the deal (table pixels).
+TABLE_SPOT = (300, 250)
 
 
 def env_path(name):
@@ -73,8 +75,13 @@ def win_point(d, name, index):
     return int(pic1["left"] / 15 + c["left"] + c["width"] / 2), int(pic1["top"] / 15 + c["top"] + c["height"] / 2)
 
 
-def win_click(lobby, d, name, index=None):
-    x, y = win_point(d, name, index)
+def win_click(lobby, d, name, index=None, at=None):
+    """A click on a control, or with `at` on that pixel of the table (Pic1)."""
+    if at:
+        pic1 = d.control("Pic1")
+        x, y = int(pic1["left"] / 15 + at[0]), int(pic1["top"] / 15 + at[1])
+    else:
+        x, y = win_point(d, name, index)
     lobby.post(WM_LBUTTONDOWN, 1, (y << 16) | x)
     lobby.post(WM_LBUTTONUP, 0, (y << 16) | x)
 
@@ -85,12 +92,16 @@ def xdo(env, *args):
     subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True, timeout=10, capture_output=True)
 
 
-def x_click(env, d, name, index=None):
+def x_click(env, d, name, index=None, at=None):
+    """A click on a control, or with `at` on that pixel of the table (Pic1)."""
     main = d.main()
-    c = d.control(name, index)
     pic1 = d.control("Pic1")
-    x = (main["left"] + pic1["left"]) / 15 + c["left"] + c["width"] / 2
-    y = (main["top"] + pic1["top"]) / 15 + c["top"] + c["height"] / 2
+    if at:
+        x, y = (main["left"] + pic1["left"]) / 15 + at[0], (main["top"] + pic1["top"]) / 15 + at[1]
+    else:
+        c = d.control(name, index)
+        x = (main["left"] + pic1["left"]) / 15 + c["left"] + c["width"] / 2
+        y = (main["top"] + pic1["top"]) / 15 + c["top"] + c["height"] / 2
     xdo(env, "mousemove", int(x), int(y), "click", 1)
 
 
@@ -173,7 +184,7 @@ def install():
     check(not missing, "the zip lacks %s" % missing)
 
     shutil.rmtree(os.path.dirname(INSTALL_DIR), ignore_errors=True)
-    r = wine(os.path.join(out, installers[0]), "/S", "/D=" + INSTALL_DIR_WIN, timeout=300)
+    r = wine(os.path.join(out, installers[0]), "/S", "/D=" + INSTALL_DIR_WIN, timeout=120)
     check(r.returncode == 0, "the installer ended with %d" % r.returncode)
     wait_until(lambda: os.path.exists(os.path.join(INSTALL_DIR, "uninstall.exe")), 30, "the uninstaller written")
     missing = [f for f in LAYOUT if not os.path.isfile(os.path.join(INSTALL_DIR, f))]
@@ -206,7 +217,9 @@ def mixed_table():
                           30, "the Linux client seated with its plug-in started")
         wd = wdumps.until(seated, 20, "four players at the Windows client")
 
-        # carol (Windows) gives bob (Linux) flowers: F2, then a click on bob's avatar.
+        # carol (Windows) gives bob (Linux) flowers: the table takes the keyboard, F2, then a click
+        # on bob's avatar.
+        win_click(wlobby, wd, None, at=TABLE_SPOT)
         wlobby.post(WM_KEYDOWN, VK_F2, 0)
         win_click(wlobby, wd, "Tou", position_of(wd, "bob"))
         ldumps.until(lambda d: any("carol 送给 你 一束鲜花" in l for l in ticker(d)), 20,
@@ -215,7 +228,7 @@ def mixed_table():
                      "the flowers' line at the Windows client")
         # bob (Linux) gives carol (Windows) an egg: F3, then a click on carol's avatar.
         time.sleep(0.5)
-        x_click(lenv, ld, "Pic1")
+        x_click(lenv, ld, None, at=TABLE_SPOT)
         xdo(lenv, "key", "F3")
         x_click(lenv, ld, "Tou", position_of(ld, "carol"))
         wdumps.until(lambda d: any("bob 送给 你 一个鸡蛋" in l for l in ticker(d)), 20,
@@ -290,15 +303,17 @@ def failing_plugins():
 def uninstall():
     uninstaller = os.path.join(INSTALL_DIR, "uninstall.exe")
     check(os.path.exists(uninstaller), "not installed: %s" % uninstaller)
-    check(reg_has(r"HKCU\Software\Classes\PropClient.PropDll"), "the plug-in was never registered")
+    registered = [r"HKCR\PropClient.PropDll", r"HKCU\Software\Classes\PropClient.PropDll",
+                  r"HKCR\CLSID\{BEC88C5F-F1FE-4525-9DD5-89732970814F}",
+                  r"HKCU\Software\Classes\CLSID\{BEC88C5F-F1FE-4525-9DD5-89732970814F}"]
+    check(any(reg_has(k) for k in registered), "the plug-in was never registered")
     r = wine(uninstaller, "/S", timeout=120)
     check(r.returncode == 0, "the uninstaller ended with %d" % r.returncode)
     # The uninstaller runs on from a copy of itself: wait for the folder to go.
     wait_until(lambda: not os.path.exists(INSTALL_DIR), 60,
                "the install folder to go (left: %s)" % [os.path.join(p, f) for p, _, fs in os.walk(INSTALL_DIR) for f in fs])
-    check(not reg_has(r"HKCU\Software\Classes\PropClient.PropDll"), "the plug-in's registration is left")
-    check(not reg_has(r"HKCU\Software\Classes\CLSID\{BEC88C5F-F1FE-4525-9DD5-89732970814F}"),
-          "the plug-in's class is left")
+    left = [k for k in registered if reg_has(k)]
+    check(not left, "the plug-in's registration is left: %s" % left)
     check(not reg_has(r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvan"), "the uninstall entry is left")
     check(not reg_has(r"HKLM\Software\Zorvan\Zorvan"), "the install folder's key is left")
 

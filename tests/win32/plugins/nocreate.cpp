@@ -10,11 +10,6 @@
 
 namespace {
 HMODULE g_module = nullptr;
-
-bool Set(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
-    return RegSetKeyValueW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + key).c_str(), name, REG_SZ, value.c_str(),
-                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-}
 }  // namespace
 
 extern "C" {
@@ -34,10 +29,9 @@ STDAPI DllGetClassObject(REFCLSID, REFIID, void** out) {
 STDAPI DllRegisterServer() {
     wchar_t path[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameW(g_module, path, MAX_PATH * 4);
-    const std::wstring progId = zorvan::com::kProgId, clsid = zorvan::com::kPropDllClsidText;
-    const bool ok = Set(progId + L"\\CLSID", nullptr, clsid) && Set(L"CLSID\\" + clsid + L"\\InprocServer32", nullptr,
-                                                                     std::wstring(path, n));
-    return ok ? S_OK : SELFREG_E_CLASS;
+    return zorvan::com::RegisterClassOf(std::wstring(path, n), zorvan::com::kPropDllClsidText, zorvan::com::kProgId)
+               ? S_OK
+               : SELFREG_E_CLASS;
 }
 
 STDAPI DllUnregisterServer() { return S_OK; }
