@@ -319,9 +319,8 @@ const ZvPluginApi* WinPluginHost::load(std::string* why) {
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
                           reinterpret_cast<void**>(&obj));
     if (FAILED(hr) || !obj) return fail("PropClient.PropDll was not created (" + Hex(hr) + ")");
-    release();
-    object_ = obj;
-    g_host = this;
+    attach(obj);
+    obj->Release();
     // The companions are the plug-in's business: registered when they are there, not waited for.
     for (const wchar_t* companion : {L"ZUZIDI.dll", L"updateFun.dll"}) {
         const std::wstring path = tools + companion;
@@ -329,6 +328,14 @@ const ZvPluginApi* WinPluginHost::load(std::string* why) {
         std::string w;
         if (registerFile(path, false, &w) != 0 && trace) trace("plugin companion: " + w);
     }
+    return &kTable;
+}
+
+const ZvPluginApi* WinPluginHost::attach(IDispatch* object) {
+    if (object) object->AddRef();
+    release();
+    object_ = object;
+    g_host = this;
     return &kTable;
 }
 

@@ -28,6 +28,9 @@ public:
     // How long a registration may take before the plug-in counts as not registered.
     int registerTimeoutMs = 20000;
 
+    // Takes an object created elsewhere (load creates it by program id): the table of members
+    // that call it by name. The host holds a reference of its own.
+    const ZvPluginApi* attach(IDispatch* object);
     // For the table's members: calls `name` with args (in order); the result as zv_com.h says.
     std::int32_t call(const wchar_t* name, VARIANT* args, unsigned count);
     IDispatch* object() const { return object_; }
