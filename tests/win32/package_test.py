@@ -25,7 +25,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvan_win import WinDumps, WinLobby, wine_env  # noqa: E402
+from zorvan_win import WINE_RUN, WinDumps, WinLobby, wine_env  # noqa: E402
 from zorvan_bb import (Dumps, Failure, Process, Scratch, check, run, start_reference_server,  # noqa: E402
                        wait_until)
 
@@ -34,7 +34,9 @@ from local_table_test import Display  # noqa: E402
 
 WM_KEYDOWN, WM_LBUTTONDOWN, WM_LBUTTONUP = 256, 513, 514
 VK_F2, VK_F3 = 113, 114
-PREFIX = os.environ.get("WINEPREFIX", "")
+# The prefix cmake/wine-run uses, for the programs the test runs with wine itself too.
+PREFIX = os.environ.get("WINEPREFIX") or os.path.join(
+    os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache"), "zorvan-wine")
 INSTALL_DIR = os.path.join(PREFIX, "drive_c", "zorvan-package-test", "Zorvan")
 INSTALL_DIR_WIN = r"C:\zorvan-package-test\Zorvan"
 LAYOUT = ["qelt/zorvan.exe", "qelt/chat.ini", "qelt/chatfilter.txt", "qelt/plugin/tools/PropDll.dll",
@@ -51,8 +53,10 @@ def env_path(name):
     return path
 
 
-def wine(*args, timeout=120, env=None):
-    return subprocess.run(["wine"] + list(args), env=env or dict(os.environ), capture_output=True, timeout=timeout)
+def wine(*args, timeout=120):
+    env = dict(os.environ, WINEPREFIX=PREFIX)
+    env.setdefault("WINEDEBUG", "-all")
+    return subprocess.run([WINE_RUN] + list(args), env=env, capture_output=True, timeout=timeout)
 
 
 def reg_has(key):
