@@ -12,10 +12,11 @@ mixed_table:      the installed Windows client (its plug-in registered by the cl
 failing_plugins:  a copy of the installed folder whose PropDll.dll is not a DLL (it does not
                   register), is a COM server whose object never creates, or is missing: the table
                   plays a whole round without props and without a message.
-uninstall:        the uninstaller (/S) removes the folder, the plug-in's registration and its own
-                  registry entries.
+uninstall:        the uninstaller (/S) removes the folder, the plug-in's registration, its own
+                  registry entries and its shortcuts.
 """
 
+import glob
 import os
 import shutil
 import subprocess
@@ -65,6 +66,13 @@ def reg_has(key):
         if wine("reg", "query", key, *view).returncode == 0:
             return True
     return False
+
+
+def start_menu_folders():
+    """The installer's folder of shortcuts, for all users or for the user."""
+    menu = os.path.join("Microsoft", "Windows", "Start Menu", "Programs", "Zorvan")
+    return [f for f in [os.path.join(PREFIX, "drive_c", "ProgramData", menu)] +
+            glob.glob(os.path.join(PREFIX, "drive_c", "users", "*", "AppData", "Roaming", menu)) if os.path.isdir(f)]
 
 
 def command_line(account, port):
@@ -195,6 +203,7 @@ def install():
     check(not missing, "the installed folder lacks %s" % missing)
     check(reg_has(r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvan"),
           "the installer left no uninstall entry")
+    check(start_menu_folders(), "the installer made no folder of shortcuts")
 
 
 def mixed_table():
@@ -320,6 +329,7 @@ def uninstall():
     check(not left, "the plug-in's registration is left: %s" % left)
     check(not reg_has(r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvan"), "the uninstall entry is left")
     check(not reg_has(r"HKLM\Software\Zorvan\Zorvan"), "the install folder's key is left")
+    check(not start_menu_folders(), "the shortcuts are left: %s" % start_menu_folders())
 
 
 if __name__ == "__main__":
