@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "win_plugin.h"
+#include "zorvan/embedded_resources.h"
 
 namespace zorvan::win {
 
@@ -146,12 +147,6 @@ private:
     HANDLE mutex_ = nullptr;
 };
 
-class WinResources : public platform::Resources {
-public:
-    std::span<const std::uint8_t> gif(int id) const override;
-    std::span<const std::uint8_t> named(const std::string& name) const override;
-};
-
 // No sound device is opened: every sound stays silent, without an error.
 class SilentAudio : public platform::Audio {
 public:
@@ -183,7 +178,7 @@ struct WinPlatform {
     WinDialogs dialogs;
     WinScreen screen;
     WinSystem system;
-    WinResources resources;
+    assets::EmbeddedResources resources;
     SilentAudio audio;
     WinDownloads downloads{loop};
     // The prop plug-in: PropDll.dll of the program folder's plugin\tools, through COM.
