@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "win_audio.h"
+#include "win_webview.h"
 
 namespace zorvan::win {
 
@@ -151,7 +153,7 @@ public:
     std::span<const std::uint8_t> named(const std::string& name) const override;
 };
 
-// No sound device is opened: every sound stays silent, without an error.
+// No sound device is opened: every sound stays silent, without an error (for tests and tools).
 class SilentAudio : public platform::Audio {
 public:
     bool open() override { return false; }
@@ -183,8 +185,11 @@ struct WinPlatform {
     WinScreen screen;
     WinSystem system;
     WinResources resources;
-    SilentAudio audio;
+    // DirectSound on the main window; MP3 voices through the system's codec.
+    WinAudio audio{[this] { return windows.window(); }};
     WinDownloads downloads{loop};
+    // The system's browser control, in the main window.
+    WinWebViews webViews;
     platform::Platform os;
     // Stop listening, drop the connection, release the second-copy mutex, then end the process.
     [[noreturn]] void endProgram(int code = 0);

@@ -12,6 +12,7 @@
 #include "ui/webbrowser.h"
 #include "win_platform.h"
 #include "win_text.h"
+#include "win_webview.h"
 
 namespace zorvan::win {
 namespace {
@@ -559,6 +560,16 @@ void FormWindow::syncControls() {
         SetWindowPos(b.hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         after = b.hwnd;
     }
+    // The browser control of a web view lies where the model says, in front of the other windows.
+    for (ui::Control* c : order)
+        if (c->type() == ui::ControlType::WebBrowser)
+            if (auto* view = dynamic_cast<WinWebView*>(static_cast<ui::WebBrowser&>(*c).view())) {
+                const RECT& r = rects_[c];
+                view->setHost(hwnd_);
+                view->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                view->setVisible(EffectivelyVisible(*c));
+                view->raise();
+            }
     for (auto it = bound_.begin(); it != bound_.end();) {
         if (std::find(order.begin(), order.end(), it->first) == order.end()) it = bound_.erase(it);
         else ++it;

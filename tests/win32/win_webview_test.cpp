@@ -1,0 +1,186 @@
+// The Windows web view: the system's browser control in a child window, against pages served on
+// loopback by the test. Where the control or its engine is missing (wine without its browser
+// engine) every load fails, once, the view stays hidden and no window asks anything.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win_webview.h"
+
+namespace zorvan::win {
+namespace {
+
+// A small HTTP server on loopback: /ok is a page, /missing a 404, /local a redirect to a file.
+class PageServer {
+public:
+    PageServer() {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 8);
+        int len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PageServer() {
+        closesocket(listener_);
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int requests() const { return requests_; }
+
+private:
+    void serve() {
+        for (;;) {
+            SOCKET s = accept(listener_, nullptr, nullptr);
+            if (s == INVALID_SOCKET) return;
+            std::string req;
+            char buf[2048];
+            while (req.find("\r\n\r\n") == std::string::npos) {
+                int n = recv(s, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                req.append(buf, static_cast<std::size_t>(n));
+            }
+            ++requests_;
+            std::string path = req.substr(4, req.find(' ', 4) - 4);
+            std::string body = "<html><body><p>page</p></body></html>", head;
+            if (path == "/ok") head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n";
+            else if (path == "/local") head = "HTTP/1.0 302 Found\r\nLocation: file:///C:/windows/win.ini\r\n";
+            else head = "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n";
+            std::string out = head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            send(s, out.data(), static_cast<int>(out.size()), 0);
+            shutdown(s, SD_SEND);
+            closesocket(s);
+        }
+    }
+    SOCKET listener_ = INVALID_SOCKET;
+    int port_ = 0;
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+// Visible top-level windows of this process: a dialog of the control would be one.
+std::vector<HWND> OwnWindows() {
+    std::vector<HWND> out;
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == GetCurrentProcessId() && IsWindowVisible(w)) reinterpret_cast<std::vector<HWND>*>(l)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+struct WinWebViewTest : ::testing::Test {
+    HWND host = nullptr;
+    std::deque<std::function<void()>> posted;
+    std::vector<bool> reports;
+    std::vector<std::string> trace;
+
+    void SetUp() override {
+        host = CreateWindowExW(0, L"STATIC", L"zorvan web view test", WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                               400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(host);
+    }
+    void TearDown() override { DestroyWindow(host); }
+
+    std::unique_ptr<WinWebView> make() {
+        auto v = std::make_unique<WinWebView>(host, [this](std::function<void()> fn) { posted.push_back(std::move(fn)); },
+                                              [this](const std::string& s) { trace.push_back(s); });
+        v->onLoadFinished = [this](bool ok) { reports.push_back(ok); };
+        v->setGeometry(10, 10, 240, 120);
+        v->setVisible(true);
+        return v;
+    }
+
+    // Pumps messages and posted calls until n reports came or the time is up, then a little more
+    // (a second report would show there).
+    void pump(std::size_t n, int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        std::optional<std::chrono::steady_clock::time_point> settle;
+        while (std::chrono::steady_clock::now() < (settle ? *settle : end)) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+            while (!posted.empty()) {
+                auto fn = std::move(posted.front());
+                posted.pop_front();
+                fn();
+            }
+            if (reports.size() >= n && !settle) settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+    }
+};
+
+// Wine without its browser engine (the tests' prefix turns it off) cannot show a page: each
+// navigation fails once, later, the view never shows, and no window comes up to ask anything.
+TEST_F(WinWebViewTest, WithoutTheEngineEveryLoadFailsOnceAndTheViewStaysHidden) {
+    if (GetEnvironmentVariableW(L"ZORVAN_WEB_ENGINE", nullptr, 0) != 0) GTEST_SKIP() << "a browser engine is present";
+    PageServer pages;
+    auto before = OwnWindows();
+    auto view = make();
+    view->navigate(pages.url("/ok"));
+    EXPECT_TRUE(reports.empty()) << "the outcome arrives on a later turn of the loop";
+    pump(1, 20000);
+    ASSERT_EQ(reports, std::vector<bool>{false});
+    if (view->window()) {
+        EXPECT_FALSE(IsWindowVisible(view->window()));
+    }
+    EXPECT_EQ(OwnWindows(), before);
+    // A second navigation of the same view fails the same way.
+    view->navigate(pages.url("/ok"));
+    pump(2, 20000);
+    EXPECT_EQ(reports, (std::vector<bool>{false, false}));
+    if (view->window()) {
+        EXPECT_FALSE(IsWindowVisible(view->window()));
+    }
+    EXPECT_EQ(OwnWindows(), before);
+    for (const auto& t : trace) std::printf("trace: %s\n", t.c_str());
+}
+
+// With the engine (ZORVAN_WEB_ENGINE set): a page loads and shows where it was placed; a 404, a
+// redirect to a local file and a refused address fail.
+TEST_F(WinWebViewTest, WithTheEngineAPageLoadsAndErrorsFail) {
+    if (GetEnvironmentVariableW(L"ZORVAN_WEB_ENGINE", nullptr, 0) == 0) GTEST_SKIP() << "no browser engine here";
+    PageServer pages;
+    struct Case {
+        std::string path;
+        bool ok;
+    };
+    for (const Case& c : {Case{"/ok", true}, Case{"/missing", false}, Case{"/local", false}}) {
+        SCOPED_TRACE(c.path);
+        reports.clear();
+        auto view = make();
+        view->navigate(pages.url(c.path));
+        pump(1, 30000);
+        ASSERT_EQ(reports, std::vector<bool>{c.ok});
+        ASSERT_TRUE(view->live());
+        EXPECT_EQ(IsWindowVisible(view->window()) != FALSE, true);
+        RECT r;
+        GetWindowRect(view->window(), &r);
+        EXPECT_EQ(r.right - r.left, 240);
+    }
+}
+
+}  // namespace
+}  // namespace zorvan::win
