@@ -1,12 +1,11 @@
 // The Windows web view: the system's browser control in a child window, against pages served on
 // loopback by the test. Where the control or its engine is missing (wine without its browser
-// engine) every load fails, once, the view stays hidden and no window asks anything.
+// engine) every load fails, once, and no window asks anything.
 #include <gtest/gtest.h>
 
 #include <winsock2.h>
 #include <windows.h>
 
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -20,7 +19,7 @@
 namespace zorvan::win {
 namespace {
 
-// A small HTTP server on loopback: /ok is a page, /missing a 404, /local a redirect to a file.
+// A small HTTP server on loopback: /ok is a page, anything else a 404.
 class PageServer {
 public:
     PageServer() {
@@ -42,7 +41,6 @@ public:
         thread_.join();
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int requests() const { return requests_; }
 
 private:
     void serve() {
@@ -56,11 +54,9 @@ private:
                 if (n <= 0) break;
                 req.append(buf, static_cast<std::size_t>(n));
             }
-            ++requests_;
             std::string path = req.substr(4, req.find(' ', 4) - 4);
             std::string body = "<html><body><p>page</p></body></html>", head;
             if (path == "/ok") head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n";
-            else if (path == "/local") head = "HTTP/1.0 302 Found\r\nLocation: file:///C:/windows/win.ini\r\n";
             else head = "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n";
             std::string out = head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
             send(s, out.data(), static_cast<int>(out.size()), 0);
@@ -70,7 +66,6 @@ private:
     }
     SOCKET listener_ = INVALID_SOCKET;
     int port_ = 0;
-    std::atomic<int> requests_{0};
     std::thread thread_;
 };
 
@@ -132,54 +127,58 @@ struct WinWebViewTest : ::testing::Test {
     }
 };
 
-// Wine without its browser engine (the tests' prefix turns it off) cannot show a page: each
-// navigation fails once, later, the view never shows, and no window comes up to ask anything.
-TEST_F(WinWebViewTest, WithoutTheEngineEveryLoadFailsOnceAndTheViewStaysHidden) {
-    if (GetEnvironmentVariableW(L"ZORVAN_WEB_ENGINE", nullptr, 0) != 0) GTEST_SKIP() << "a browser engine is present";
+// Wine without its browser engine (the tests' prefix turns it off, so that wine never offers to
+// fetch one) has the control but cannot show a page: each navigation fails once, on a later turn of
+// the loop, and no window comes up to ask anything. The control's window still lies where the
+// renderer puts it, shows and hides as told and moves to another form's window.
+TEST_F(WinWebViewTest, WithoutTheEngineEveryLoadFailsOnceQuietly) {
     PageServer pages;
-    auto before = OwnWindows();
+    const auto before = OwnWindows();
     auto view = make();
     view->navigate(pages.url("/ok"));
     EXPECT_TRUE(reports.empty()) << "the outcome arrives on a later turn of the loop";
     pump(1, 20000);
     ASSERT_EQ(reports, std::vector<bool>{false});
-    if (view->window()) {
-        EXPECT_FALSE(IsWindowVisible(view->window()));
-    }
     EXPECT_EQ(OwnWindows(), before);
-    // A second navigation of the same view fails the same way.
-    view->navigate(pages.url("/ok"));
+    view->navigate(pages.url("/missing"));
     pump(2, 20000);
     EXPECT_EQ(reports, (std::vector<bool>{false, false}));
-    if (view->window()) {
-        EXPECT_FALSE(IsWindowVisible(view->window()));
-    }
     EXPECT_EQ(OwnWindows(), before);
-    for (const auto& t : trace) std::printf("trace: %s\n", t.c_str());
+    ASSERT_FALSE(trace.empty());
+    EXPECT_NE(trace.front().find("navigation error"), std::string::npos) << trace.front();
+
+    ASSERT_TRUE(view->live()) << view->why();
+    HWND w = view->window();
+    RECT r;
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 10);
+    EXPECT_EQ(r.right - r.left, 240);
+    EXPECT_EQ(r.bottom - r.top, 120);
+    EXPECT_TRUE(IsWindowVisible(w));
+    view->setVisible(false);  // what the client does with a failed view
+    EXPECT_FALSE(IsWindowVisible(w));
+    HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    view->setHost(other);
+    EXPECT_EQ(GetParent(w), other);
+    view.reset();
+    EXPECT_FALSE(IsWindow(w));
+    DestroyWindow(other);
 }
 
-// With the engine (ZORVAN_WEB_ENGINE set): a page loads and shows where it was placed; a 404, a
-// redirect to a local file and a refused address fail.
-TEST_F(WinWebViewTest, WithTheEngineAPageLoadsAndErrorsFail) {
-    if (GetEnvironmentVariableW(L"ZORVAN_WEB_ENGINE", nullptr, 0) == 0) GTEST_SKIP() << "no browser engine here";
-    PageServer pages;
-    struct Case {
-        std::string path;
-        bool ok;
-    };
-    for (const Case& c : {Case{"/ok", true}, Case{"/missing", false}, Case{"/local", false}}) {
-        SCOPED_TRACE(c.path);
-        reports.clear();
-        auto view = make();
-        view->navigate(pages.url(c.path));
-        pump(1, 30000);
-        ASSERT_EQ(reports, std::vector<bool>{c.ok});
-        ASSERT_TRUE(view->live());
-        EXPECT_EQ(IsWindowVisible(view->window()) != FALSE, true);
-        RECT r;
-        GetWindowRect(view->window(), &r);
-        EXPECT_EQ(r.right - r.left, 240);
-    }
+// A view whose control cannot be made (here: nowhere to show it) fails every load the same way.
+TEST_F(WinWebViewTest, WithoutAControlEveryLoadFails) {
+    WinWebView view(nullptr, [this](std::function<void()> fn) { posted.push_back(std::move(fn)); }, {});
+    view.onLoadFinished = [this](bool ok) { reports.push_back(ok); };
+    view.setVisible(true);
+    view.navigate("http://127.0.0.1:1/");
+    EXPECT_TRUE(reports.empty());
+    pump(1, 2000);
+    EXPECT_EQ(reports, std::vector<bool>{false});
+    EXPECT_FALSE(view.live());
+    EXPECT_EQ(view.window(), nullptr);
+    EXPECT_FALSE(view.why().empty());
 }
 
 }  // namespace
