@@ -687,9 +687,10 @@ void FormWindow::repaint() {
             break;
         }
         case ui::ControlType::WebBrowser: {
-            // There is no browser control here: a white pane names the page's address.
+            // A view with no browser control behind it (never navigated) is a white pane naming its
+            // address; one with a control shows the control's window, or nothing when it has none.
             auto& v = static_cast<ui::WebBrowser&>(*c);
-            if (r.right <= r.left) break;
+            if (r.right <= r.left || dynamic_cast<WinWebView*>(v.view())) break;
             Fill(dc, r, ui::kWhite);
             FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
             SelectObject(dc, FontFor("", 9, false));

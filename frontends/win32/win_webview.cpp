@@ -361,6 +361,8 @@ bool WinWebView::beforeNavigate(bool mainFrame, const std::string& url) {
         if (!web && trace_) trace_("web view: frame refused: " + url);
         return web;
     }
+    // A script link runs in the page that is there: no navigation.
+    if (url.size() >= 11 && _strnicmp(url.c_str(), "javascript:", 11) == 0) return true;
     if (!ui::WebAddressAllowed(url)) {
         if (trace_) trace_("web view: navigation refused: " + url);
         reported_ = false;

@@ -181,5 +181,83 @@ TEST_F(WinWebViewTest, WithoutAControlEveryLoadFails) {
     EXPECT_FALSE(view.why().empty());
 }
 
+// What the control's events make of a load, whatever engine sends them: one report per main
+// page, at its end or its first error; frames count for nothing but are kept to the web; a
+// main-frame navigation to anything but http(s) is cancelled and fails; so does a page that ends
+// on a non-web address (the engine's own error page).
+TEST_F(WinWebViewTest, TheControlsEventsMakeOneOutcomePerMainPage) {
+    enum Kind { Before, Error, Complete };
+    struct Step {
+        Kind kind;
+        bool main;
+        const char* url;
+        bool allowed = true;  // Before only: whether the navigation may go on
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<bool> reports;
+    };
+    const std::vector<Case> cases = {
+        {"a page with a frame",
+         {{Before, true, "http://ads.example/a"}, {Before, false, "https://frames.example/f"},
+          {Complete, false, "https://frames.example/f"}, {Complete, true, "http://ads.example/a"}},
+         {true}},
+        {"an HTTP error and the engine's error page after it",
+         {{Before, true, "http://ads.example/missing"}, {Error, true, "http://ads.example/missing"},
+          {Complete, true, "res://ieframe.dll/http_404.htm"}},
+         {false}},
+        {"a frame's error is the frame's",
+         {{Before, true, "http://ads.example/a"}, {Error, false, "http://frames.example/gone"},
+          {Complete, true, "http://ads.example/a"}},
+         {true}},
+        {"a local file as the main page", {{Before, true, "file:///C:/windows/win.ini", false}}, {false}},
+        {"local files and programs in frames",
+         {{Before, true, "http://ads.example/a"}, {Before, false, "file:///C:/windows/win.ini", false},
+          {Before, false, "res://ieframe.dll/x.htm", false}, {Before, false, "about:blank"},
+          {Complete, true, "http://ads.example/a"}},
+         {true}},
+        {"a page that sends itself elsewhere",
+         {{Before, true, "http://ads.example/a"}, {Complete, true, "http://ads.example/a"},
+          {Before, true, "https://ads.example/b"}, {Complete, true, "https://ads.example/b"},
+          {Before, true, "about:blank", false}},
+         {true, true, false}},
+        {"a script link is no navigation",
+         {{Before, true, "http://ads.example/a"}, {Complete, true, "http://ads.example/a"},
+          {Before, true, "javascript:void(0)"}},
+         {true}},
+        {"a page that ends on a local address",
+         {{Before, true, "http://ads.example/a"}, {Complete, true, "about:blank"}}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        auto view = make();
+        for (const Step& st : c.steps) {
+            if (st.kind == Before) EXPECT_EQ(view->beforeNavigate(st.main, st.url), st.allowed) << st.url;
+            else if (st.kind == Error) view->navigateError(st.main, st.url, 404);
+            else view->documentComplete(st.main, st.url);
+        }
+        EXPECT_TRUE(reports.empty()) << "reports arrive on a later turn of the loop";
+        while (!posted.empty()) {
+            auto fn = std::move(posted.front());
+            posted.pop_front();
+            fn();
+        }
+        EXPECT_EQ(reports, c.reports);
+    }
+}
+
+// A view gone before its report was delivered reports nothing.
+TEST_F(WinWebViewTest, AViewGoneBeforeItsReportReportsNothing) {
+    auto view = make();
+    view->beforeNavigate(true, "http://ads.example/a");
+    view->documentComplete(true, "http://ads.example/a");
+    view.reset();
+    ASSERT_EQ(posted.size(), 1u);
+    posted.front()();
+    EXPECT_TRUE(reports.empty());
+}
+
 }  // namespace
 }  // namespace zorvan::win
