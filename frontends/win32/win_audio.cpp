@@ -4,6 +4,7 @@
 #include <msacm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "win_text.h"

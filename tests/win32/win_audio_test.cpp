@@ -69,8 +69,8 @@ TEST_F(WinAudioDevice, EveryEffectLoadsPlaysStopsRewindsAndTakesItsVolume) {
         // Every effect is a short sound, the background a longer one.
         EXPECT_GT(audio.effectSeconds(), 0.05);
         EXPECT_LT(audio.effectSeconds(), 60.0);
-        const bool loop = std::string(name) == kMusicLoop;
-        ASSERT_TRUE(audio.playEffect(loop));
+        // Looping, so that even the shortest is still sounding when asked.
+        ASSERT_TRUE(audio.playEffect(true));
         EXPECT_TRUE(audio.effectPlaying());
         long cb = 1;
         // The buffer holds the attenuation asked for, clamped to DirectSound's range.
@@ -85,11 +85,13 @@ TEST_F(WinAudioDevice, EveryEffectLoadsPlaysStopsRewindsAndTakesItsVolume) {
         ASSERT_TRUE(audio.effectPosition(&at));
         EXPECT_EQ(at, 0u);
     }
-    // The looping background keeps sounding past its own length.
-    ASSERT_TRUE(audio.loadEffect(Staged("\\..\\common\\pk\\sys030.wav")));
-    ASSERT_TRUE(audio.playEffect(true));
-    Sleep(static_cast<DWORD>(audio.effectSeconds() * 2000) + 200);
-    EXPECT_TRUE(audio.effectPlaying());
+    // Played once a sound ends by itself; looping it keeps sounding past its own length.
+    for (bool loop : {false, true}) {
+        ASSERT_TRUE(audio.loadEffect(Staged("\\..\\common\\pk\\sys030.wav")));
+        ASSERT_TRUE(audio.playEffect(loop));
+        Sleep(static_cast<DWORD>(audio.effectSeconds() * 2000) + 300);
+        EXPECT_EQ(audio.effectPlaying(), loop);
+    }
     // A missing file: the sound playing before is gone, and nothing plays.
     EXPECT_FALSE(audio.loadEffect(Staged("\\..\\common\\pk\\nothing.wav")));
     EXPECT_FALSE(audio.effectPlaying());
