@@ -284,8 +284,6 @@ void WinAudio::Slot::release() {
     pcm = Pcm{};
 }
 
-WinAudio::WinAudio(std::function<HWND()> window) : window_(std::move(window)) {}
-
 WinAudio::~WinAudio() {
     effect_.release();
     for (auto& v : voices_) v.release();
@@ -304,7 +302,7 @@ bool WinAudio::open() {
         report("sound device: none (" + Hex(hr) + ")");
         return false;
     }
-    HWND hwnd = window_ ? window_() : nullptr;
+    HWND hwnd = window ? window() : nullptr;
     hr = ds->SetCooperativeLevel(hwnd ? hwnd : GetDesktopWindow(), DSSCL_PRIORITY);
     if (FAILED(hr)) {
         report("sound device: cooperative level refused (" + Hex(hr) + ")");
@@ -312,7 +310,7 @@ bool WinAudio::open() {
         return false;
     }
     device_ = ds;
-    report("sound device: DirectSound");
+    report(hwnd ? "sound device: DirectSound" : "sound device: DirectSound (on the desktop window)");
     return true;
 }
 

@@ -41,8 +41,7 @@ bool ReadFileBytes(const std::string& utf8Path, std::vector<std::uint8_t>& out);
 
 class WinAudio : public platform::Audio {
 public:
-    // window: the main window, for the device's cooperative level (the desktop when it gives none).
-    explicit WinAudio(std::function<HWND()> window = {});
+    WinAudio() = default;
     ~WinAudio() override;
     WinAudio(const WinAudio&) = delete;
     WinAudio& operator=(const WinAudio&) = delete;
@@ -68,6 +67,8 @@ public:
     double voiceSeconds(int position) const;
     // Why the device, a file or a buffer failed (for the trace only).
     std::function<void(const std::string&)> trace;
+    // The main window, for the device's cooperative level (the desktop when it gives none).
+    std::function<HWND()> window;
 
 private:
     // A buffer and the sound it was filled with (kept to fill it again when the device lost it).
@@ -79,7 +80,6 @@ private:
     void report(const std::string& what) const;
     bool fill(Slot& slot, const std::string& path);
     bool play(Slot& slot, bool loop, const std::string& what);
-    std::function<HWND()> window_;
     IDirectSound* device_ = nullptr;
     bool tried_ = false;
     Slot effect_;

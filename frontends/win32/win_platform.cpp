@@ -474,6 +474,9 @@ WinPlatform::WinPlatform()
          &webViews, nullptr} {
     windows.trace = [this](const std::string& s) { system.trace(s); };
     audio.trace = [this](const std::string& s) { system.trace(s); };
+    // The sound device opens at start-up, before the lobby's messages are listened for: the main
+    // form's window is there already.
+    audio.window = [this] { return windows.window() ? windows.window() : MainFormWindow(); };
     webViews.host = [this] { return windows.window(); };
     webViews.post = [this](std::function<void()> fn) { loop.post(std::move(fn)); };
     webViews.trace = [this](const std::string& s) { system.trace(s); };

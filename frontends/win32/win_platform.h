@@ -186,7 +186,7 @@ struct WinPlatform {
     WinSystem system;
     WinResources resources;
     // DirectSound on the main window; MP3 voices through the system's codec.
-    WinAudio audio{[this] { return windows.window(); }};
+    WinAudio audio;
     WinDownloads downloads{loop};
     // The system's browser control, in the main window.
     WinWebViews webViews;

@@ -220,6 +220,8 @@ HWND NewFormWindow(WinWindowBus* bus) {
     return g_mainHwnd;
 }
 
+HWND MainFormWindow() { return g_mainHwnd; }
+
 // ---------------------------------------------------------------------------------------------
 // Pictures
 

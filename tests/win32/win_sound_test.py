@@ -3,9 +3,9 @@
 The client runs from a program folder of its own (a copy of the staged zorvan.exe and its phrase
 file, beside a link to the staged common/ sound folders), so that its zorvan.log is private.
 
-with_device:  on ALSA's null device (the sound goes nowhere) the client opens DirectSound, loops
-              the background from start-up, and plays a quick phrase's voice clip at the sender's
-              place, with no sound failing to load.
+with_device:  on ALSA's null device (the sound goes nowhere) the client opens DirectSound on its
+              main window, loops the background from start-up, and plays a quick phrase's voice
+              clip at the sender's place, with no sound failing to load.
 no_device:    without any audio driver the client says so in its trace, turns the prompt sounds
               off, and plays on: login, seating and a phrase work as before.
 """
@@ -80,7 +80,7 @@ def with_device():
                                           "WINEDLLOVERRIDES": "mscoree,mshtml,winepulse.drv="})
     try:
         lines = sounds(log)
-        check("sound device: DirectSound" in lines, "no DirectSound device in the trace: %s" % lines)
+        check("sound device: DirectSound" in lines, "no DirectSound device on the main window: %s" % lines)
         check(any(l.startswith("sound play ") and l.endswith("/../common/music/majiang.wav looping") for l in lines),
               "the background loop did not start: %s" % lines)
         # Bob (seat bit 2, left of alice) says the first phrase of list 1.
