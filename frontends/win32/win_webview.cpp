@@ -371,8 +371,12 @@ bool WinWebView::beforeNavigate(bool mainFrame, const std::string& url) {
     }
     // A new main page: its own load is reported.
     reported_ = false;
+    HWND focus = GetFocus();
+    focusBefore_ = inside(focus) ? nullptr : focus;
     return true;
 }
+
+bool WinWebView::inside(HWND w) const { return window_ && w && (w == window_ || IsChild(window_, w)); }
 
 void WinWebView::navigateError(bool mainFrame, const std::string& url, long status) {
     if (!mainFrame) return;
@@ -382,6 +386,9 @@ void WinWebView::navigateError(bool mainFrame, const std::string& url, long stat
 
 void WinWebView::documentComplete(bool mainFrame, const std::string& url) {
     if (!mainFrame) return;
+    // A page that took the keyboard on loading gives it back (a player typing a chat line).
+    if (focusBefore_ && IsWindow(focusBefore_) && inside(GetFocus())) SetFocus(focusBefore_);
+    focusBefore_ = nullptr;
     // An error page or a page that ended on a local address is no page of the operator's.
     finish(ui::WebAddressAllowed(url));
 }

@@ -3,7 +3,8 @@
 // where it cannot be made (no such control, no browser engine) every load of that view fails.
 // Only http and https main pages load: a main-frame navigation to anything else is cancelled and
 // is a failed load, as is a navigation error (no connection, an HTTP status of 400 or more) and a
-// page that ends on a non-web address. No new windows, no downloads, no context menu, no dialogs.
+// page that ends on a non-web address. No new windows, no downloads, no context menu, no dialogs,
+// and a page that takes the keyboard on loading gives it back.
 #pragma once
 #include <windows.h>
 #include <exdisp.h>
@@ -53,6 +54,7 @@ private:
     bool make();
     void finish(bool ok);
     void apply();
+    bool inside(HWND w) const;
     std::function<void(std::function<void()>)> post_;
     std::function<void(const std::string&)> trace_;
     HWND host_ = nullptr;
@@ -65,6 +67,8 @@ private:
     std::string why_;
     // The main page's load: reported once, at its end or at its first error.
     bool reported_ = true;
+    // Where the keyboard was when the main page's navigation began (outside the view).
+    HWND focusBefore_ = nullptr;
     RECT rect_{0, 0, 0, 0};
     bool visible_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

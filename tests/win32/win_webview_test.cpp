@@ -248,6 +248,28 @@ TEST_F(WinWebViewTest, TheControlsEventsMakeOneOutcomePerMainPage) {
     }
 }
 
+// A page that takes the keyboard while it loads gives it back to where the player was typing.
+TEST_F(WinWebViewTest, APageThatTookTheKeyboardGivesItBack) {
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 200, 200, 24, host, nullptr, nullptr, nullptr);
+    auto view = make();
+    view->navigate("http://127.0.0.1:1/");  // makes the control's window; the load itself fails
+    pump(1, 20000);
+    ASSERT_TRUE(view->window());
+    SetForegroundWindow(host);
+    SetFocus(edit);
+    ASSERT_EQ(GetFocus(), edit);
+    view->beforeNavigate(true, "http://ads.example/a");
+    SetFocus(view->window());  // what a page may do on loading
+    ASSERT_EQ(GetFocus(), view->window());
+    view->documentComplete(true, "http://ads.example/a");
+    EXPECT_EQ(GetFocus(), edit);
+    // The player's own click into the page keeps the keyboard there for the next page.
+    SetFocus(view->window());
+    view->beforeNavigate(true, "http://ads.example/b");
+    view->documentComplete(true, "http://ads.example/b");
+    EXPECT_EQ(GetFocus(), view->window());
+}
+
 // A view gone before its report was delivered reports nothing.
 TEST_F(WinWebViewTest, AViewGoneBeforeItsReportReportsNothing) {
     auto view = make();
