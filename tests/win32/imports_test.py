@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from zorvan_bb import check, run  # noqa: E402
 
 OBJDUMP = os.environ["ZORVAN_OBJDUMP"]
+WINE_RUN = os.environ["ZORVAN_WINE_RUN"]
 PREFIX = os.environ.get("WINEPREFIX") or os.path.join(
     os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache"), "zorvan-wine")
 
@@ -25,6 +26,9 @@ def imports(exe):
 
 def system_dlls():
     folder = os.path.join(PREFIX, "drive_c", "windows", "system32")
+    if not os.path.isdir(folder):
+        # The prefix is made by wine's first run.
+        subprocess.run([WINE_RUN, "wineboot", "-i"], capture_output=True, timeout=300)
     check(os.path.isdir(folder), "no wine prefix at %s" % PREFIX)
     return {f.lower() for f in os.listdir(folder)}
 
