@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "win_audio.h"
 #include "win_webview.h"
+#include "zorvan/embedded_resources.h"
 
 namespace zorvan::win {
 
@@ -147,12 +148,6 @@ private:
     HANDLE mutex_ = nullptr;
 };
 
-class WinResources : public platform::Resources {
-public:
-    std::span<const std::uint8_t> gif(int id) const override;
-    std::span<const std::uint8_t> named(const std::string& name) const override;
-};
-
 // No sound device is opened: every sound stays silent, without an error (for tests and tools).
 class SilentAudio : public platform::Audio {
 public:
@@ -184,7 +179,7 @@ struct WinPlatform {
     WinDialogs dialogs;
     WinScreen screen;
     WinSystem system;
-    WinResources resources;
+    assets::EmbeddedResources resources;
     // DirectSound on the main window; MP3 voices through the system's codec.
     WinAudio audio;
     WinDownloads downloads{loop};
