@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "win_audio.h"
+#include "win_webview.h"
 #include "win_plugin.h"
 #include "zorvan/embedded_resources.h"
 
@@ -147,7 +149,7 @@ private:
     HANDLE mutex_ = nullptr;
 };
 
-// No sound device is opened: every sound stays silent, without an error.
+// No sound device is opened: every sound stays silent, without an error (for tests and tools).
 class SilentAudio : public platform::Audio {
 public:
     bool open() override { return false; }
@@ -179,8 +181,11 @@ struct WinPlatform {
     WinScreen screen;
     WinSystem system;
     assets::EmbeddedResources resources;
-    SilentAudio audio;
+    // DirectSound on the main window; MP3 voices through the system's codec.
+    WinAudio audio;
     WinDownloads downloads{loop};
+    // The system's browser control, in the main window.
+    WinWebViews webViews;
     // The prop plug-in: PropDll.dll of the program folder's plugin\tools, through COM.
     WinPluginHost plugins{[this] { return system.programDir(); }, [this] { return windows.window(); }};
     platform::Platform os;
