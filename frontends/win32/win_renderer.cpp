@@ -18,6 +18,8 @@ namespace {
 
 constexpr double kTwips = 15.0;
 constexpr const wchar_t* kFormClass = L"ZorvanForm";
+// Posted to a form's window to start the system's move loop outside the event that asked for it.
+constexpr UINT kMsgSystemMove = WM_APP + 17;
 
 HWND g_mainHwnd = nullptr;
 WinWindowBus* g_bus = nullptr;
@@ -424,17 +426,8 @@ void FormWindow::syncWindow() {
     }
     if (f.moveRequested) {
         f.moveRequested = false;
-        // The window follows the mouse while the left button stays down, as from the drag strip.
-        if (GetAsyncKeyState(VK_LBUTTON) < 0) {
-            POINT p;
-            GetCursorPos(&p);
-            RECT wr;
-            GetWindowRect(hwnd_, &wr);
-            moveGrab_ = {p.x - wr.left, p.y - wr.top};
-            manualMove_ = true;
-            pressed_ = nullptr;
-            SetCapture(hwnd_);
-        }
+        // The system moves the window with the mouse, once the event that asked for it is over.
+        PostMessageW(hwnd_, kMsgSystemMove, 0, 0);
     }
     applying_ = false;
 }
@@ -733,7 +726,6 @@ ui::MouseEvent FormWindow::mouse(POINT p, int button, WPARAM keys, ui::Control* 
 }
 
 void FormWindow::press(POINT p, int button, WPARAM keys, bool dbl) {
-    if (manualMove_) return;
     ui::Control* c = hit(p);
     if (dbl && c && c->events.DblClick) {
         pressed_ = c;
@@ -755,11 +747,6 @@ void FormWindow::press(POINT p, int button, WPARAM keys, bool dbl) {
 }
 
 void FormWindow::release(POINT p, int button, WPARAM keys) {
-    if (manualMove_) {
-        manualMove_ = false;
-        ReleaseCapture();
-        return;
-    }
     if (GetCapture() == hwnd_) ReleaseCapture();
     ui::Control* c = alive(pressed_) ? pressed_ : nullptr;
     bool dbl = pressedDouble_;
@@ -810,13 +797,19 @@ LRESULT FormWindow::proc(UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONUP: release(p, 1, w); return 0;
     case WM_RBUTTONUP: release(p, 2, w); return 0;
     case WM_MBUTTONUP: release(p, 4, w); return 0;
-    case WM_MOUSEMOVE: {
-        if (manualMove_) {
+    case kMsgSystemMove:
+        // The drag strip's move: the caption hit code makes the system's move loop follow the mouse
+        // while the left button stays down (the four-arrow cursor included). Sent past the main
+        // window's own procedure, which hands the lobby's system commands to the core.
+        if (GetAsyncKeyState(VK_LBUTTON) < 0 && IsWindowVisible(hwnd_) && !IsIconic(hwnd_)) {
+            pressed_ = nullptr;
+            ReleaseCapture();
             POINT s;
             GetCursorPos(&s);
-            SetWindowPos(hwnd_, nullptr, s.x - moveGrab_.x, s.y - moveGrab_.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            return 0;
+            DefWindowProcW(hwnd_, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(s.x, s.y));
         }
+        return 0;
+    case WM_MOUSEMOVE: {
         const bool held = (w & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0;
         ui::Control* c = held && alive(pressed_) ? pressed_ : hit(p);
         updateTip(c);

@@ -6,20 +6,26 @@ table:        the login packet's bytes, 22 and 771 to the lobby, the answers to 
               connection on 22, and the end of the client once the lobby's window is gone (seen
               when the connection drops).
 second_copy:  a second copy ends by itself while the first keeps running.
+chinese_folder: a program folder and a dump folder with Chinese names: the client logs in, writes
+              its trace beside itself and its dumps where it is told.
+round:        a whole round of tricks left to the countdowns, every automatic play the hint's
+              (tests/blackbox/hint_round.py, shared with the Linux test).
 """
 
 import os
+import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvan_win import WinDumps, WinLobby, listen_on  # noqa: E402
-from zorvan_bb import (GameServer, Scratch, bottom, check, deal, login_result, nonzero, player_info,  # noqa: E402
-                       points, run, sorted_hand, wait_until)
+from zorvan_win import WinDumps, WinLobby, listen_on, wine_env  # noqa: E402
+from zorvan_bb import (GameServer, Scratch, binary, bottom, check, deal, login_result, nonzero,  # noqa: E402
+                       player_info, points, run, sorted_hand, wait_until)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "blackbox"))
 from round_test import ACCOUNTS, BOTTOM, HAND, OWN_BIT, RANK  # noqa: E402
+import hint_round  # noqa: E402
 
 COMMAND_LINE = "alice$key1$127.0.0.1$%d$一号房$0$$0$$$0$$$1$0"
 
@@ -130,5 +136,49 @@ def second_copy():
         lobby.quit()
 
 
+def chinese_folder():
+    sc = Scratch("wfolder")
+    folder = os.path.join(sc.root, "游戏大厅", "qelt")
+    shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+    shutil.copytree(os.path.dirname(binary("client")), folder)
+    sc.dumps = os.path.join(sc.root, "屏幕截图")
+    shutil.rmtree(sc.dumps, ignore_errors=True)
+    os.makedirs(sc.dumps)
+    server = GameServer()
+    lobby = WinLobby(sc, COMMAND_LINE % server.port, client=os.path.join(folder, "zorvan.exe"),
+                     env=wine_env(sc, ZORVAN_TRACE="1"))
+    try:
+        _, _, login = server.wait_packet(18, timeout=30, what="the login")
+        expect_login_packet(login)
+        server.send(login_result(1), player_info(OWN_BIT, OWN_BIT, "alice"))
+        lobby.wait_for(771, count=2)
+        d = WinDumps(sc, lobby).until(lambda d: "alice" in d.control("Nid", 0)["caption"], 15, "the own seat")
+        check(os.path.dirname(d.path) == sc.dumps, "dump at %s" % d.path)
+        log = os.path.join(folder, "zorvan.log")
+        wait_until(lambda: os.path.exists(log) and b"window message" in open(log, "rb").read(), 10,
+                   "the trace in the program folder")
+    finally:
+        server.close()
+        lobby.quit()
+
+
+def round_by_hints():
+    sc = Scratch("wround")
+    server = GameServer()
+    lobby = WinLobby(sc, COMMAND_LINE % server.port)
+    try:
+        server.wait_packet(18, timeout=30, what="the login")
+        server.send(login_result(1), *[player_info(OWN_BIT, bit, name) for bit, name in ACCOUNTS.items()])
+        dumps = WinDumps(sc, lobby)
+        dumps.until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)), 15, "four seated players")
+        hint_round.deal_and_bury(server)
+        hint_round.play(server)
+        dumps.until(lambda d: not hint_round.hand_left(d), 10, "the hand played out")
+    finally:
+        server.close()
+        lobby.quit()
+
+
 if __name__ == "__main__":
-    run([("table", table), ("second_copy", second_copy)])
+    run([("table", table), ("second_copy", second_copy), ("chinese_folder", chinese_folder),
+         ("round", round_by_hints)])
