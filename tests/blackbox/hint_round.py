@@ -144,7 +144,8 @@ def expected_turns(tool):
         checked = rules(tool, "check", *(base + lead_args + ["--raise"] + hint))
         check(checked["accepted"], "turn %d: the hint %s is refused: %s" % (turn, hint, checked))
         sent = bytes.fromhex(checked["bytes"])
-        table.append({"hand": [notation(c) for c in hand], "lead": lead, "hint": hint, "bytes": checked["bytes"]})
+        table.append({"hand": [notation(c) for c in hand], "lead": list(lead) if lead else None, "hint": hint,
+                      "bytes": checked["bytes"]})
         ids = [int(h.split("#")[1]) for h in hint]
         return ids, own_fields(sent)
 
