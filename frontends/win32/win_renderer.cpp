@@ -190,9 +190,11 @@ void RegisterFormClass() {
     InitCommonControlsEx(&icc);
 }
 
-HWND CreateForm() {
+// A secondary window is owned by the main window: it stays above the table when the player
+// clicks the table, and goes and comes back with it when the table is minimised and restored.
+HWND CreateForm(HWND owner = nullptr) {
     RegisterFormClass();
-    return CreateWindowExW(0, kFormClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 1, 1, nullptr, nullptr,
+    return CreateWindowExW(0, kFormClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 1, 1, owner, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
 }
 
@@ -302,7 +304,7 @@ LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 FormWindow::FormWindow(ui::Form& form, PictureCache& pictures, Deliver deliver, HWND adopt)
     : form_(form), pictures_(pictures), deliver_(std::move(deliver)) {
-    hwnd_ = adopt ? adopt : CreateForm();
+    hwnd_ = adopt ? adopt : CreateForm(g_mainHwnd);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
