@@ -10,6 +10,8 @@
 #include "social/memory.h"
 #include "social/phrases.h"
 #include "table/buttons.h"
+#include "table/leave.h"
+#include "table/table.h"
 #include "view/adviews.h"
 
 namespace zorvan {
@@ -17,6 +19,8 @@ namespace zorvan {
 // The client is put together here, on top of every subsystem: its windows, then the events of
 // the socket and the lobby.
 Client::Client(platform::Platform& o) : os(o) {
+    tableActions.resetTable = ResetTable;
+    tableActions.leaveTable = LeaveTable;
     forms.push_back(&main);
     BuildMainForm(*this);
     InstallCoreEvents(*this);

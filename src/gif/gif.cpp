@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace zorvan::gif {
 namespace {
@@ -69,221 +70,310 @@ bool SignatureOk(std::span<const std::uint8_t> data) {
     return std::memcmp(s, "gif89a", 6) == 0 || std::memcmp(s, "gif87a", 6) == 0;
 }
 
-ScanResult Scan(std::span<const std::uint8_t> data) {
+namespace {
+
+// One pass over the blocks of a file: the graphic control extension waiting for its image, the
+// strip's size so far, and the result being filled.
+class Scanner {
+public:
+    explicit Scanner(std::span<const std::uint8_t> data) : data_(data), in_(data) {
+        r.tables.emplace_back();  // table 0: the global table, empty until read
+    }
     ScanResult r;
-    r.tables.emplace_back();  // table 0: the global table, empty until read
-    if (!SignatureOk(data)) return r;
-    Reader in(data);
-    bool hasGlobal = false;
-    GifFrame pending;
-    bool havePending = false;
-    std::size_t stripWidth = 0, stripHeight = 0;
-    try {
-        in.pos = 10;
-        std::uint8_t packed = in.byte();
-        in.pos = 13;
-        if (packed & 0x80) {
-            in.table(r.tables[0], 1 << ((packed & 7) + 1));
-            hasGlobal = true;
-        }
+
+    // Throws EndOfData when the data ends inside a block.
+    void run() {
+        readScreenDescriptor();
         for (;;) {
-            const std::size_t at = in.pos;
-            std::uint8_t b = in.byte();
+            const std::size_t at = in_.pos;
+            const std::uint8_t b = in_.byte();
             if (b == 0x00) continue;
             if (b == 0x21) {
-                std::uint8_t label = in.byte();
-                if (label == 0xFF) {
-                    std::size_t n = in.byte();
-                    std::size_t nameAt = in.pos;
-                    in.skip(n);
-                    if (IsNetscape(data, nameAt, n)) {
-                        if (in.byte() == 3) {
-                            in.skip(1);
-                            r.loops = in.u16();
-                            r.loopsFound = true;
-                        } else {
-                            --in.pos;
-                        }
-                    }
-                    in.skipSubBlocks();
-                } else if (label == 0xF9) {
-                    pending = GifFrame{};
-                    havePending = true;
-                    pending.position = static_cast<std::int32_t>(at);
-                    std::size_t size = in.byte();
-                    std::size_t body = in.pos;
-                    if (size >= 1) {
-                        std::uint8_t gp = in.byte();
-                        pending.disposal = static_cast<std::uint8_t>((gp >> 2) & 3);
-                        if (pending.disposal == 3 && r.frames.empty()) pending.disposal = 0;
-                        pending.transparentFlag = gp & 1;
-                        if (size >= 3) pending.delay = in.u16() * 10;
-                        // The index byte is always there; it only counts when the flag is set.
-                        if (size >= 4) {
-                            std::uint8_t index = in.byte();
-                            if (pending.transparentFlag) pending.transparentIndex = index;
-                        }
-                    }
-                    in.pos = body;
-                    in.skip(size);
-                    in.skipSubBlocks();
-                } else {
-                    in.skipSubBlocks();
-                }
+                readExtension(at);
                 continue;
             }
-            if (b == 0x2C) {
-                GifFrame f = havePending ? pending : GifFrame{};
-                if (!havePending) f.position = static_cast<std::int32_t>(at);
-                havePending = false;
-                f.left = in.u16();
-                f.top = in.u16();
-                f.width = in.u16();
-                f.height = in.u16();
-                std::uint8_t ip = in.byte();
-                f.interlaced = (ip & 0x40) != 0;
-                if (ip & 0x80) {
-                    ColourTable t;
-                    in.table(t, 1 << ((ip & 7) + 1));
-                    r.tables.push_back(t);
-                    f.table = static_cast<std::int32_t>(r.tables.size() - 1);
-                } else if (!hasGlobal) {
-                    r.frames.clear();
-                    r.canvasWidth = r.canvasHeight = 0;
-                    return r;
-                }
-                f.dataAt = static_cast<std::int32_t>(in.pos);
-                in.skip(1);
-                in.skipSubBlocks();
-                f.length = static_cast<std::int32_t>(in.pos) - f.position;
-                if (f.length <= 2 || f.width == 0 || f.height == 0) continue;
-                std::size_t sw = stripWidth + static_cast<std::size_t>(f.width);
-                std::size_t sh = std::max(stripHeight, static_cast<std::size_t>(f.height));
-                std::size_t cw = std::max<std::size_t>(r.canvasWidth, static_cast<std::size_t>(f.left + f.width));
-                std::size_t ch = std::max<std::size_t>(r.canvasHeight, static_cast<std::size_t>(f.top + f.height));
-                if (sw * sh > kMaxStripBytes || cw * ch > kMaxCanvasPixels) break;
-                stripWidth = sw;
-                stripHeight = sh;
-                r.canvasWidth = static_cast<std::int32_t>(cw);
-                r.canvasHeight = static_cast<std::int32_t>(ch);
-                r.frames.push_back(f);
-                if (static_cast<int>(r.frames.size()) >= kMaxFrames) break;
-                continue;
-            }
-            break;  // the trailer, or anything that is not a block
+            if (b != 0x2C || !readImage(at)) return;  // the trailer, anything else, or a limit
         }
-    } catch (const EndOfData&) {
-        r.truncated = true;
     }
-    return r;
+
+private:
+    void readScreenDescriptor() {
+        in_.pos = 10;
+        const std::uint8_t packed = in_.byte();
+        in_.pos = 13;
+        if (packed & 0x80) {
+            in_.table(r.tables[0], 1 << ((packed & 7) + 1));
+            hasGlobal_ = true;
+        }
+    }
+
+    void readExtension(std::size_t at) {
+        const std::uint8_t label = in_.byte();
+        if (label == 0xFF) readApplication();
+        else if (label == 0xF9) readGraphicControl(at);
+        else in_.skipSubBlocks();
+    }
+
+    // The loop count of a NETSCAPE2.0 block; every other application block is skipped.
+    void readApplication() {
+        const std::size_t n = in_.byte();
+        const std::size_t nameAt = in_.pos;
+        in_.skip(n);
+        if (IsNetscape(data_, nameAt, n)) {
+            if (in_.byte() == 3) {
+                in_.skip(1);
+                r.loops = in_.u16();
+                r.loopsFound = true;
+            } else {
+                --in_.pos;
+            }
+        }
+        in_.skipSubBlocks();
+    }
+
+    // Disposal, delay and transparency for the next image.
+    void readGraphicControl(std::size_t at) {
+        pending_ = GifFrame{};
+        havePending_ = true;
+        pending_.position = static_cast<std::int32_t>(at);
+        const std::size_t size = in_.byte();
+        const std::size_t body = in_.pos;
+        if (size >= 1) {
+            const std::uint8_t gp = in_.byte();
+            pending_.disposal = static_cast<std::uint8_t>((gp >> 2) & 3);
+            if (pending_.disposal == 3 && r.frames.empty()) pending_.disposal = 0;
+            pending_.transparentFlag = gp & 1;
+            if (size >= 3) pending_.delay = in_.u16() * 10;
+            // The index byte is always there; it only counts when the flag is set.
+            if (size >= 4) {
+                const std::uint8_t index = in_.byte();
+                if (pending_.transparentFlag) pending_.transparentIndex = index;
+            }
+        }
+        in_.pos = body;
+        in_.skip(size);
+        in_.skipSubBlocks();
+    }
+
+    // One image: its descriptor, colour table and data. False when the scan ends here: an image
+    // without any colour table (no frames at all then), a limit reached.
+    bool readImage(std::size_t at) {
+        GifFrame f = havePending_ ? pending_ : GifFrame{};
+        if (!havePending_) f.position = static_cast<std::int32_t>(at);
+        havePending_ = false;
+        f.left = in_.u16();
+        f.top = in_.u16();
+        f.width = in_.u16();
+        f.height = in_.u16();
+        const std::uint8_t ip = in_.byte();
+        f.interlaced = (ip & 0x40) != 0;
+        if (ip & 0x80) {
+            ColourTable t;
+            in_.table(t, 1 << ((ip & 7) + 1));
+            r.tables.push_back(t);
+            f.table = static_cast<std::int32_t>(r.tables.size() - 1);
+        } else if (!hasGlobal_) {
+            r.frames.clear();
+            r.canvasWidth = r.canvasHeight = 0;
+            return false;
+        }
+        f.dataAt = static_cast<std::int32_t>(in_.pos);
+        in_.skip(1);
+        in_.skipSubBlocks();
+        f.length = static_cast<std::int32_t>(in_.pos) - f.position;
+        if (f.length <= 2 || f.width == 0 || f.height == 0) return true;
+        return addFrame(f);
+    }
+
+    // Keeps the frame unless it would push the strip or the canvas past its limit.
+    bool addFrame(const GifFrame& f) {
+        const std::size_t sw = stripWidth_ + static_cast<std::size_t>(f.width);
+        const std::size_t sh = std::max(stripHeight_, static_cast<std::size_t>(f.height));
+        const std::size_t cw = std::max<std::size_t>(r.canvasWidth, static_cast<std::size_t>(f.left + f.width));
+        const std::size_t ch = std::max<std::size_t>(r.canvasHeight, static_cast<std::size_t>(f.top + f.height));
+        if (sw * sh > kMaxStripBytes || cw * ch > kMaxCanvasPixels) return false;
+        stripWidth_ = sw;
+        stripHeight_ = sh;
+        r.canvasWidth = static_cast<std::int32_t>(cw);
+        r.canvasHeight = static_cast<std::int32_t>(ch);
+        r.frames.push_back(f);
+        return static_cast<int>(r.frames.size()) < kMaxFrames;
+    }
+
+    std::span<const std::uint8_t> data_;
+    Reader in_;
+    bool hasGlobal_ = false;
+    GifFrame pending_;
+    bool havePending_ = false;
+    std::size_t stripWidth_ = 0, stripHeight_ = 0;
+};
+
+// Where decoded indexes go: rows in display order, an interlaced image's rows put in place
+// (every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1).
+class RowWriter {
+public:
+    RowWriter(const GifFrame& f, std::uint8_t* out, std::size_t stride)
+        : out_(out), stride_(stride), width_(static_cast<std::size_t>(f.width)),
+          height_(static_cast<std::size_t>(f.height)), total_(width_ * height_), interlaced_(f.interlaced) {
+        for (std::size_t y = 0; y < height_; ++y) std::memset(out_ + y * stride_, 0, width_);
+    }
+    bool full() const { return written_ >= total_; }
+    void put(std::uint8_t v) {
+        if (written_ >= total_) return;
+        out_[row_ * stride_ + x_] = v;
+        ++written_;
+        if (++x_ < width_) return;
+        x_ = 0;
+        if (!interlaced_) {
+            ++row_;
+            return;
+        }
+        static const std::size_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        row_ += kStep[pass_];
+        while (row_ >= height_ && pass_ < 3) row_ = kStart[++pass_];
+    }
+
+private:
+    std::uint8_t* out_;
+    std::size_t stride_, width_, height_, total_;
+    bool interlaced_;
+    std::size_t written_ = 0, x_ = 0, row_ = 0, pass_ = 0;
+};
+
+// The variable-width codes of one image, read from its data sub-blocks.
+class CodeReader {
+public:
+    CodeReader(std::span<const std::uint8_t> data, std::size_t at) : data_(data), at_(at) {}
+    // False when the data or the sub-blocks end first.
+    bool next(int codeSize, int& code) {
+        while (nbits_ < codeSize) {
+            int v;
+            if (!nextByte(v)) return false;
+            bits_ |= static_cast<std::uint32_t>(v) << nbits_;
+            nbits_ += 8;
+        }
+        code = static_cast<int>(bits_ & ((1u << codeSize) - 1));
+        bits_ >>= codeSize;
+        nbits_ -= codeSize;
+        return true;
+    }
+
+private:
+    bool nextByte(int& v) {
+        while (blockLeft_ == 0) {
+            if (ended_ || at_ >= data_.size()) return false;
+            blockLeft_ = data_[at_++];
+            if (blockLeft_ == 0) {
+                ended_ = true;
+                return false;
+            }
+        }
+        if (at_ >= data_.size()) return false;
+        v = data_[at_++];
+        --blockLeft_;
+        return true;
+    }
+
+    std::span<const std::uint8_t> data_;
+    std::size_t at_;
+    std::size_t blockLeft_ = 0;
+    bool ended_ = false;
+    std::uint32_t bits_ = 0;
+    int nbits_ = 0;
+};
+
+// The LZW string table of one image.
+class CodeTable {
+public:
+    explicit CodeTable(int minSize) : minSize_(minSize), clear_(1 << minSize) {
+        for (int i = 0; i < clear_; ++i) suffix_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        reset();
+    }
+    int clear() const { return clear_; }
+    int eoi() const { return clear_ + 1; }
+    int codeSize() const { return codeSize_; }
+    void reset() {
+        codeSize_ = minSize_ + 1;
+        next_ = clear_ + 2;
+        prev_ = -1;
+    }
+    // Writes the string of `code` and adds the table's next entry; false for a code beyond the table.
+    bool expand(int code, RowWriter& w) {
+        if (prev_ < 0) {
+            if (code >= clear_) return false;
+            first_ = static_cast<std::uint8_t>(code);
+            w.put(first_);
+            prev_ = code;
+            return true;
+        }
+        if (code > next_ || (code == next_ && next_ >= 4096)) return false;
+        std::size_t sp = 0;
+        int c = code;
+        if (code == next_) {
+            stack_[sp++] = first_;
+            c = prev_;
+        }
+        while (c >= clear_) {
+            if (sp >= 4096) return false;
+            stack_[sp++] = suffix_[static_cast<std::size_t>(c)];
+            c = prefix_[static_cast<std::size_t>(c)];
+        }
+        first_ = static_cast<std::uint8_t>(c);
+        stack_[sp++] = first_;
+        while (sp > 0) w.put(stack_[--sp]);
+        addEntry();
+        prev_ = code;
+        return true;
+    }
+
+private:
+    void addEntry() {
+        if (next_ >= 4096) return;
+        prefix_[static_cast<std::size_t>(next_)] = static_cast<std::uint16_t>(prev_);
+        suffix_[static_cast<std::size_t>(next_)] = first_;
+        ++next_;
+        if (next_ == (1 << codeSize_) && codeSize_ < 12) ++codeSize_;
+    }
+
+    int minSize_, clear_;
+    int codeSize_ = 0, next_ = 0, prev_ = -1;
+    std::uint8_t first_ = 0;
+    std::array<std::uint16_t, 4096> prefix_{};
+    std::array<std::uint8_t, 4096> suffix_{};
+    std::array<std::uint8_t, 4097> stack_{};
+};
+
+}  // namespace
+
+ScanResult Scan(std::span<const std::uint8_t> data) {
+    Scanner scan(data);
+    if (!SignatureOk(data)) return std::move(scan.r);
+    try {
+        scan.run();
+    } catch (const EndOfData&) {
+        scan.r.truncated = true;
+    }
+    return std::move(scan.r);
 }
 
 bool DecodeFrame(std::span<const std::uint8_t> data, const GifFrame& f, std::uint8_t* out, std::size_t stride) {
     if (f.width <= 0 || f.height <= 0 || f.dataAt < 0 || static_cast<std::size_t>(f.dataAt) >= data.size())
         return false;
-    std::size_t at = static_cast<std::size_t>(f.dataAt);
-    const int minSize = data[at++];
+    const std::size_t at = static_cast<std::size_t>(f.dataAt);
+    const int minSize = data[at];
     if (minSize < 1 || minSize > 8) return false;
-    const int clear = 1 << minSize, eoi = clear + 1;
-    const std::size_t width = static_cast<std::size_t>(f.width), height = static_cast<std::size_t>(f.height);
-    const std::size_t total = width * height;
-    for (std::size_t y = 0; y < height; ++y) std::memset(out + y * stride, 0, width);
-
-    // Row order of an interlaced image: every 8th row from 0, every 8th from 4, every 4th from 2,
-    // every 2nd from 1.
-    std::size_t written = 0, x = 0, row = 0, pass = 0;
-    static const std::size_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-    auto put = [&](std::uint8_t v) {
-        if (written >= total) return;
-        out[row * stride + x] = v;
-        ++written;
-        if (++x < width) return;
-        x = 0;
-        if (!f.interlaced) {
-            ++row;
-            return;
-        }
-        row += kStep[pass];
-        while (row >= height && pass < 3) row = kStart[++pass];
-    };
-
-    // The code stream, taken from the sub-blocks.
-    std::size_t blockLeft = 0;
-    bool ended = false;
-    auto nextByte = [&](int& v) -> bool {
-        while (blockLeft == 0) {
-            if (ended || at >= data.size()) return false;
-            blockLeft = data[at++];
-            if (blockLeft == 0) {
-                ended = true;
-                return false;
-            }
-        }
-        if (at >= data.size()) return false;
-        v = data[at++];
-        --blockLeft;
-        return true;
-    };
-
-    std::array<std::uint16_t, 4096> prefix{};
-    std::array<std::uint8_t, 4096> suffix{};
-    std::array<std::uint8_t, 4097> stack{};
-    int codeSize = minSize + 1;
-    int next = clear + 2;
-    int prev = -1;
-    std::uint8_t first = 0;
-    std::uint32_t bits = 0;
-    int nbits = 0;
-    for (int i = 0; i < clear; ++i) {
-        prefix[static_cast<std::size_t>(i)] = 0;
-        suffix[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    }
-    while (written < total) {
-        while (nbits < codeSize) {
-            int v;
-            if (!nextByte(v)) return true;  // short data: the rest stays at index 0
-            bits |= static_cast<std::uint32_t>(v) << nbits;
-            nbits += 8;
-        }
-        int code = static_cast<int>(bits & ((1u << codeSize) - 1));
-        bits >>= codeSize;
-        nbits -= codeSize;
-        if (code == clear) {
-            codeSize = minSize + 1;
-            next = clear + 2;
-            prev = -1;
+    RowWriter rows(f, out, stride);
+    CodeReader codes(data, at + 1);
+    CodeTable table(minSize);
+    while (!rows.full()) {
+        int code;
+        if (!codes.next(table.codeSize(), code)) return true;  // short data: the rest stays at index 0
+        if (code == table.clear()) {
+            table.reset();
             continue;
         }
-        if (code == eoi) break;
-        if (prev < 0) {
-            if (code >= clear) return false;
-            first = static_cast<std::uint8_t>(code);
-            put(first);
-            prev = code;
-            continue;
-        }
-        if (code > next || (code == next && next >= 4096)) return false;
-        std::size_t sp = 0;
-        int c = code;
-        if (code == next) {
-            stack[sp++] = first;
-            c = prev;
-        }
-        while (c >= clear) {
-            if (sp >= 4096) return false;
-            stack[sp++] = suffix[static_cast<std::size_t>(c)];
-            c = prefix[static_cast<std::size_t>(c)];
-        }
-        first = static_cast<std::uint8_t>(c);
-        stack[sp++] = first;
-        while (sp > 0) put(stack[--sp]);
-        if (next < 4096) {
-            prefix[static_cast<std::size_t>(next)] = static_cast<std::uint16_t>(prev);
-            suffix[static_cast<std::size_t>(next)] = first;
-            ++next;
-            if (next == (1 << codeSize) && codeSize < 12) ++codeSize;
-        }
-        prev = code;
+        if (code == table.eoi()) break;
+        if (!table.expand(code, rows)) return false;
     }
     return true;
 }

@@ -260,6 +260,23 @@ void PluginStartEndDisplay(Client& c) {
     ZV_CALL(c, InitShowEnd, "");
 }
 
+void HandleSettlement(Client& c, const Packet& p) {
+    BeginSettlement(c);
+    if (!PluginLoaded(c)) {
+        if (SuanFen(c, p)) PluginFinishEndDisplay(c);
+        return;
+    }
+    auto& st = c.settle;
+    st.g_SettlePending = true;
+    for (std::size_t pos = 0; pos < 4; ++pos) {
+        st.g_PropText[pos].clear();
+        st.g_PropCoins[pos] = 0;
+        st.g_PropExtra[pos].clear();
+    }
+    st.g_SettlePacket = p;
+    PluginStartEndDisplay(c);
+}
+
 void PluginFinishEndDisplay(Client& c) {
     auto& pr = c.props;
     if (pr.settleState != 1) return;
@@ -335,7 +352,7 @@ void SettleKeptPacket(Client& c) {
     pr.scoreInfoIn = false;
     if (!c.settle.g_SettlePending) return;
     const Packet kept = c.settle.g_SettlePacket;
-    SuanFen(c, kept);
+    if (SuanFen(c, kept)) PluginFinishEndDisplay(c);
     if (pr.settleState == 1) pr.settleState = 2;  // settlement left early (the table went)
     ZV_CALL(c, InitShowNext, "0", 0);
 }

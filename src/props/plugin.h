@@ -28,6 +28,10 @@ void PluginSetKeyDown(Client& c, int keyCode);      // SetKeyDown with a functio
 void PluginUpdateMyProp(Client& c, bool on);        // UpdataMyProp: the props are stored before leaving
 void PluginClickUser(Client& c, int position);      // ClickUser: the player clicked an avatar
 void PluginShowGif(Client& c, bool on);             // ShowGif(1, on): the boxes open / the count-up ended
+// Command 9, the round end: settles at once or, with the plug-in active, keeps the packet and starts
+// the plug-in's end-of-round display; the polling settles the kept packet once the plug-in has
+// delivered its score information.
+void HandleSettlement(Client& c, const Packet& p);
 // How long a round end waits for the plug-in's score information before it settles without it.
 inline constexpr int kScoreInfoGuardMs = 30000;
 

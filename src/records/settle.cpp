@@ -12,15 +12,12 @@
 #include "core/timers.h"
 #include "core/trace.h"
 #include "media/effects.h"
-#include "props/plugin.h"
 #include "protocol/settle.h"
-#include "props/roster.h"
 #include "records/boards.h"
 #include "records/record.h"
 #include "state/records.h"
 #include "view/view.h"
 #include "rules/card.h"
-#include "table/leave.h"
 #include "state/seats.h"
 #include "text/gbk.h"
 
@@ -454,7 +451,8 @@ void StartReadyCountdown(Client& c) {
 // The whole round end: the sheet is written at once; after a pause the last trick goes and the
 // bottom shows, after another the sheet appears, then the round closes. A table that ends during
 // a pause is not touched afterwards.
-void Settle(Sheet& sh) {
+// False when the table went during one of the pauses: the rest of the sheet is not shown.
+bool Settle(Sheet& sh) {
     Client& c = sh.c;
     PrepareSheet(sh);
     WritePropLines(sh);
@@ -465,16 +463,16 @@ void Settle(Sheet& sh) {
     for (int h = 0; h < 4; ++h) ownSideWon = SettlePlayer(sh, h) || ownSideWon;
     HighlightPair(sh);
     AddHeroRow(c);
-    if (!WaitMs(c, 1500)) return;
+    if (!WaitMs(c, 1500)) return false;
     ClearLastTrick(c);
     RevealBottom(c, sh.p);
-    if (!WaitMs(c, 1000)) return;
+    if (!WaitMs(c, 1000)) return false;
     ShowNamesAndAvatars(c, sh.s);
     if (!c.login.g_HiddenMode) ShowScoreBoardCentred(c);
     EndRound(c, ownSideWon);
     StartReadyCountdown(c);
     WriteJuInfo(c, c.settle.juNum);
-    PluginFinishEndDisplay(c);
+    return true;
 }
 
 }  // namespace
@@ -503,38 +501,24 @@ std::string SheetNumber(double v) {
     return buf;
 }
 
-void HandleSettlement(Client& c, const Packet& p) {
-    // The settlement pause; the turn countdown stops; the sheet starts empty.
+void BeginSettlement(Client& c) {
     if (!c.net.g_SettleHold) ArmSettleHold(c);
     StopCountdowns(c);
     auto& s = ScoreBoard(c);
     for (int i = 0; i < 8; ++i) s.State[i].Clear();
-    // Without the props plugin score the sheet now; otherwise keep the packet for the plugin.
-    if (!PluginLoaded(c)) {
-        SuanFen(c, p);
-        return;
-    }
-    auto& st = c.settle;
-    st.g_SettlePending = true;
-    for (int pos = 0; pos < 4; ++pos) {
-        st.g_PropText[static_cast<std::size_t>(pos)].clear();
-        st.g_PropCoins[static_cast<std::size_t>(pos)] = 0;
-        st.g_PropExtra[static_cast<std::size_t>(pos)].clear();
-    }
-    st.g_SettlePacket = p;
-    PluginStartEndDisplay(c);
 }
 
-void SuanFen(Client& c, const Packet& p) {
+bool SuanFen(Client& c, const Packet& p) {
     c.settle.g_SettlePending = false;
     Sheet sh{c, p, ScoreBoard(c), {}, 0, false, {}, {}};
     try {
-        Settle(sh);
+        return Settle(sh);
     } catch (const SettleFault& e) {
         Trace(c, std::string("settlement: ") + e.what());
         ShowSettlementFault(c, sh.badLevels);
-        LeaveTable(c);
+        c.tableActions.leaveTable(c);
         FatalError(c, "settlement fault");
+        return false;
     }
 }
 

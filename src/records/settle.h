@@ -7,13 +7,14 @@
 
 namespace zorvan {
 struct Client;
-// Command 9: stops the turn countdown and settles at once, or, with the prop plug-in active,
-// keeps the packet until the plug-in has delivered its score information.
-void HandleSettlement(Client& c, const Packet& p);
-// Settles one round-end packet (SuanFen). With the plug-in active, its polling fills
-// c.settle.g_PropText / g_PropCoins / g_PropExtra from GetScoreInfo while c.settle.g_SettlePending is
-// set and then settles the kept packet: SuanFen(c, c.settle.g_SettlePacket).
-void SuanFen(Client& c, const Packet& p);
+// A round end arrived: the settlement pause starts, the turn countdown stops and the sheet is emptied.
+// The round end itself is taken by HandleSettlement (props/plugin.h), which settles at once or,
+// with the prop plug-in active, after the plug-in's end-of-round display.
+void BeginSettlement(Client& c);
+// Settles one round-end packet (SuanFen): the sheet, coins, levels, the revealed bottom, the record
+// and the ready countdown. False when the table went during one of its pauses. A packet whose levels
+// are broken shows the fault, leaves the table and ends the program.
+bool SuanFen(Client& c, const Packet& p);
 void ClearHeroTotals(Client& c);  // clears the four total-score labels of the hero board
 int SettledRounds(const Client& c);  // juNum: rounds settled at the current table
 

@@ -11,9 +11,7 @@
 #include "props/plugin.h"
 #include "props/roster.h"
 #include "view/view.h"
-#include "table/leave.h"
 #include "state/seats.h"
-#include "table/table.h"
 #include "shell/shell.h"
 #include "text/gbk.h"
 #include "protocol/round.h"
@@ -120,7 +118,7 @@ void CountNewRound(Client& c, int dealt) {
     c.seats.g_InfoCount = 0;
     r.g_SelectEnabled = false;
     if (dealt == 25) {
-        ResetTable(c);
+        c.tableActions.resetTable(c);
         if (PluginLoaded(c)) PropsNewDeal(c);
     }
     ++r.g_RoundCountB;

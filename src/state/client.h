@@ -30,6 +30,7 @@ struct Client {
     PumpState pump;
     LayoutState layout;
     TableState table;
+    TableActions tableActions;
     LeaveState leave;
     Seats seats;
     RoundState round;

@@ -8,6 +8,16 @@
 
 namespace zorvan {
 
+struct Client;
+
+// What the table does for the subsystems below it. The app fills these in when it builds the client,
+// so that a new deal can reset the table and a broken settlement can leave it without the round and
+// the records depending on the table layer above them.
+struct TableActions {
+    void (*resetTable)(Client&) = nullptr;
+    bool (*leaveTable)(Client&) = nullptr;
+};
+
 struct TableState {
     bool g_TableOpen = false;
     bool g_TableReset = false;

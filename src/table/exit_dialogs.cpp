@@ -6,6 +6,7 @@
 #include "records/settle.h"
 #include "shell/shell.h"
 #include "table/leave.h"
+#include "view/view.h"
 
 namespace zorvan {
 namespace {
@@ -105,10 +106,6 @@ void ShowOtherExitAgain(Client& c) { ShowOver(c, OtherExit(c)); }
 
 void UnloadOtherExit(Client& c) {
     if (c.leave.frmOtherExit) c.leave.frmOtherExit->Hide();
-}
-
-void UnloadExitConfirm(Client& c) {
-    if (c.leave.frmExit) c.leave.frmExit->Hide();
 }
 
 void ShowExitConfirm(Client& c) {

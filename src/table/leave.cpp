@@ -17,6 +17,7 @@
 #include "table/seats.h"
 #include "table/table.h"
 #include "text/gbk.h"
+#include "view/view.h"
 
 namespace zorvan {
 namespace {

@@ -53,7 +53,6 @@ void ShowOtherExit(Client& c, const std::string& text);  // frmOtherExit with th
 void SetOtherExitText(Client& c, const std::string& text);  // the reason only, nothing shown
 void ShowOtherExitAgain(Client& c);      // frmOtherExit with the reason it already has
 void UnloadOtherExit(Client& c);         // hides frmOtherExit
-void UnloadExitConfirm(Client& c);       // hides frmExit
 void ShowExitConfirm(Client& c);         // the exit dialog frmExit (the exit button)
 void ConfirmExit(Client& c);             // frmExit pbCloseMe
 void OtherExitLeave(Client& c);          // frmOtherExit imgOK

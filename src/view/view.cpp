@@ -40,6 +40,10 @@ void HideTishi(Client& c) {
     t.Hide();
 }
 
+void UnloadExitConfirm(Client& c) {
+    if (c.leave.frmExit) c.leave.frmExit->Hide();
+}
+
 bool TishiVisible(const Client& c) { return c.round.frmTishi->Visible; }
 
 void SizeClockNumber(Client& c) {

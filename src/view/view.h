@@ -25,6 +25,8 @@ bool SetGif(Client& c, ui::Image& img, int id);
 void ShowTishi(Client& c, const std::string& line0, const std::string& line1);
 // Empties both lines and hides it.
 void HideTishi(Client& c);
+// Hides the exit dialog frmExit when it exists (a new round closes one left open).
+void UnloadExitConfirm(Client& c);
 bool TishiVisible(const Client& c);
 // Whether the main window is in the normal (not minimised) state.
 bool MainWindowNormal(const Client& c);

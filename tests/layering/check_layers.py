@@ -23,18 +23,6 @@ LAYERS = [
     ["table"],
     ["app"],
 ]
-# Includes that still reach upward, each a call from a handler into a flow of a higher layer. The
-# list only shrinks: a new upward include fails the check.
-KNOWN_UPWARD = {
-    # The round end hands the sheet to the plug-in's end-of-round display, and leaves the table
-    # when the settlement finds the packet's levels broken.
-    ("src/records/settle.cpp", "props/plugin.h"),
-    ("src/records/settle.cpp", "props/roster.h"),
-    ("src/records/settle.cpp", "table/leave.h"),
-    # The deal of a new round resets the table and closes a pending exit dialog.
-    ("src/round/deal.cpp", "table/leave.h"),
-    ("src/round/deal.cpp", "table/table.h"),
-}
 RANK = {folder: rank for rank, layer in enumerate(LAYERS) for folder in layer}
 
 
@@ -56,7 +44,7 @@ def main(src):
                         if not m or m.group(2) == folder or m.group(2) not in RANK:
                             continue
                         rel = os.path.relpath(path, os.path.dirname(src))
-                        if RANK[m.group(2)] >= RANK[folder] and (rel, m.group(1)) not in KNOWN_UPWARD:
+                        if RANK[m.group(2)] >= RANK[folder]:
                             bad.append(f"{rel}:{lineno}: {folder}/ includes {m.group(1)}, which is not below it")
     for line in bad:
         print(line)

@@ -8,6 +8,7 @@
 
 #include "records/boards.h"
 #include "records/record.h"
+#include "props/plugin.h"
 #include "records/settle.h"
 #include "state/records.h"
 #include "round/table_fixture.h"
