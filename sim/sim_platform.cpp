@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <zorvan/assets.h>
 
 namespace zorvan::sim {
 
@@ -240,16 +239,6 @@ std::vector<std::string> SimAudio::played(std::size_t from) const {
     for (std::size_t i = from; i < events.size(); ++i)
         if (events[i].kind == Kind::Play) out.push_back(events[i].file);
     return out;
-}
-
-std::span<const std::uint8_t> EmbeddedResources::gif(int id) const {
-    const auto* b = assets::gif(id);
-    return b ? std::span(b->data, b->size) : std::span<const std::uint8_t>();
-}
-
-std::span<const std::uint8_t> EmbeddedResources::named(const std::string& name) const {
-    const auto* b = assets::named(name);
-    return b ? std::span(b->data, b->size) : std::span<const std::uint8_t>();
 }
 
 bool SimDownloads::start(const std::string& url, std::function<void(bool, std::vector<std::uint8_t>)> done) {

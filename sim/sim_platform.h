@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "zorvan/embedded_resources.h"
 
 namespace zorvan::sim {
 
@@ -179,13 +180,6 @@ public:
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
 };
 
-// Pictures from the program's embedded assets.
-class EmbeddedResources : public platform::Resources {
-public:
-    std::span<const std::uint8_t> gif(int id) const override;
-    std::span<const std::uint8_t> named(const std::string& name) const override;
-};
-
 // Records what the client plays: every start, stop and volume, in virtual time, and what sounds now.
 // Files in `missing` fail to load; `deviceFails` makes open fail; `failing` makes stop and volume
 // calls report a device error.
@@ -307,7 +301,7 @@ struct SimPlatform {
     SimDialogs dialogs;
     SimScreen screen;
     SimSystem system;
-    EmbeddedResources resources;
+    assets::EmbeddedResources resources;
     SimAudio audio{loop};
     SimDownloads downloads{loop};
     SimWebViews webViews{loop};

@@ -12,14 +12,11 @@
 #include "renderer.h"
 
 namespace {
-constexpr const char* kUsage =
+constexpr const char* kUsageLine =
     "usage: zorvan 'ACCOUNT$KEY$HOST$PORT$ROOM$MODE$PROXYHOST$PROXYPORT$PROXYUSER$PROXYPASS$OWNCAPTIONFLAG$LOBBYCAPTION$OWNCAPTION$PROPS$PARAM[$]'\n"
-    "\n"
-    "The table client. The lobby starts it with one argument of fifteen fields separated by $:\n"
-    "account, login key, game server host and port, room name, connection mode (0 direct,\n"
-    "5 through a SOCKS5 proxy), proxy host, port, user and password, own-caption flag (1: run\n"
-    "hidden under its own caption), the lobby's window caption (empty: the default lobby), the own\n"
-    "caption, props allowed (1) and the plug-in's parameter. A trailing $ marks a spectator.\n"
+    "\n";
+// After the fields' paragraph: how the client meets its lobby, and the environment.
+constexpr const char* kUsageRest =
     "The client and the lobby talk through window messages (zorvan-lobby provides a lobby).\n"
     "\n"
     "Environment:\n"
@@ -35,7 +32,9 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(kUsage, stdout);
+        std::fputs(kUsageLine, stdout);
+        std::fputs(zorvan::kCommandLineHelp, stdout);
+        std::fputs(kUsageRest, stdout);
         return 0;
     }
     // The lobby's command line, taken before the toolkit looks at the arguments.

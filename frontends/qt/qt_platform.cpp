@@ -24,7 +24,6 @@
 
 #include <xcb/xcb.h>
 
-#include <zorvan/assets.h>
 
 namespace zorvan::qt {
 
@@ -389,16 +388,6 @@ void QtSystem::trace(const std::string& line) {
 void QtSystem::openUrl(const std::string& url) {
     trace("open " + url);
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-}
-
-std::span<const std::uint8_t> QtResources::gif(int id) const {
-    const auto* b = assets::gif(id);
-    return b ? std::span(b->data, b->size) : std::span<const std::uint8_t>();
-}
-
-std::span<const std::uint8_t> QtResources::named(const std::string& name) const {
-    const auto* b = assets::named(name);
-    return b ? std::span(b->data, b->size) : std::span<const std::uint8_t>();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "zorvan/embedded_resources.h"
 #include "window_socket.h"
 #include "plugin_host.h"
 #include "sdl_audio.h"
@@ -145,12 +146,6 @@ private:
     std::unique_ptr<QLockFile> lock_;
 };
 
-class QtResources : public platform::Resources {
-public:
-    std::span<const std::uint8_t> gif(int id) const override;
-    std::span<const std::uint8_t> named(const std::string& name) const override;
-};
-
 // Remote picture loads: a local file, read on the next turn of the event loop, or an http address
 // fetched with Qt's network access (no redirects followed, 16 MiB at most, 15 s at most).
 class QtDownloads : public platform::Downloads {
@@ -172,7 +167,7 @@ struct QtPlatform {
     QtDialogs dialogs;
     QtScreen screen;
     QtSystem system;
-    QtResources resources;
+    assets::EmbeddedResources resources;
     sdl::SdlAudio audio;
     QtDownloads downloads;
     QtWebViews webViews;

@@ -37,8 +37,7 @@ private:
 
 // Where a control lies in its form's pixels (an image without Stretch takes its picture's size).
 QRect ControlRect(const ui::Form& form, const ui::Control& c, PictureCache& pictures);
-// A control and every container up to the form are visible.
-bool EffectivelyVisible(const ui::Control& c);
+using ui::EffectivelyVisible;
 
 // Runs a model event handler (the real program wraps it so errors take the fatal path and the
 // screen is synced afterwards).

@@ -17,16 +17,13 @@
 
 namespace zorvan::qt::detail {
 
-constexpr double kTwips = 15.0;
+constexpr double kTwips = ui::kTwipsPerPixel;
+using ui::PaintOrder;
+using ui::UnitOf;
 
 QColor ToQt(ui::Rgb c);
 QString Q(const std::string& s);
-// Whether the children of a container use pixels (a pixel picture box) or twips (the form, or a
-// picture box in twips).
-double UnitOf(const ui::Control* container);
 QFont FontFor(const std::string& name, double points, bool bold);
-// The controls of a container in paint order, picture boxes followed by their children.
-void PaintOrder(const ui::Form& f, ui::Control* container, std::vector<ui::Control*>& out);
 // Where a label's text lies (a label without a size takes its text's size).
 QRect LabelTextRect(const ui::Label& l, QRect r);
 // A tool tip shown as the plain text it is.

@@ -17,28 +17,12 @@
 namespace zorvan::qt {
 namespace {
 
-// Windowed controls (picture boxes, lists, text boxes) lie above the graphical ones (images,
-// labels) of the same container; within each layer the model's z-order holds.
-bool Windowed(const ui::Control& c) {
-    return c.type() == ui::ControlType::PictureBox || c.type() == ui::ControlType::ListBox ||
-           c.type() == ui::ControlType::TextBox || c.type() == ui::ControlType::AniGif ||
-           c.type() == ui::ControlType::WebBrowser;
-}
-
 }  // namespace
 
 namespace detail {
 
 QColor ToQt(ui::Rgb c) { return QColor(c.r, c.g, c.b); }
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-// Whether the children of a container use pixels (a pixel picture box) or twips (the form, or a
-// picture box in twips).
-double UnitOf(const ui::Control* container) {
-    if (!container) return kTwips;
-    auto* box = dynamic_cast<const ui::PictureBox*>(container);
-    return (box && box->ScalePixels) ? 1.0 : kTwips;
-}
 
 QFont FontFor(const std::string& name, double points, bool bold) {
     QFont f;
@@ -50,16 +34,6 @@ QFont FontFor(const std::string& name, double points, bool bold) {
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
     f.setBold(bold);
     return f;
-}
-
-void PaintOrder(const ui::Form& f, ui::Control* container, std::vector<ui::Control*>& out) {
-    const auto& kids = f.children(container);
-    for (int layer = 0; layer < 2; ++layer)
-        for (ui::Control* c : kids) {
-            if (Windowed(*c) != (layer == 1)) continue;
-            out.push_back(c);
-            if (c->type() == ui::ControlType::PictureBox) PaintOrder(f, c, out);
-        }
 }
 
 QRect LabelTextRect(const ui::Label& l, QRect r) {
@@ -204,12 +178,6 @@ QRect ControlRect(const ui::Form& form, const ui::Control& c, PictureCache& pict
             if (const QImage* pic = pictures.get(img.picture)) { w = pic->width(); h = pic->height(); }
     }
     return QRect(x, y, std::max(0, w), std::max(0, h));
-}
-
-bool EffectivelyVisible(const ui::Control& c) {
-    for (const ui::Control* p = &c; p; p = p->container())
-        if (!p->Visible) return false;
-    return true;
 }
 
 namespace {

@@ -10,14 +10,11 @@
 #include "win_renderer.h"
 
 namespace {
-constexpr const char* kUsage =
+constexpr const char* kUsageLine =
     "usage: zorvan.exe ACCOUNT$KEY$HOST$PORT$ROOM$MODE$PROXYHOST$PROXYPORT$PROXYUSER$PROXYPASS$OWNCAPTIONFLAG$LOBBYCAPTION$OWNCAPTION$PROPS$PARAM[$]\n"
-    "\n"
-    "The table client. The lobby starts it with one argument of fifteen fields separated by $:\n"
-    "account, login key, game server host and port, room name, connection mode (0 direct,\n"
-    "5 through a SOCKS5 proxy), proxy host, port, user and password, own-caption flag (1: run\n"
-    "hidden under its own caption), the lobby's window caption (empty: the default lobby), the own\n"
-    "caption, props allowed (1) and the plug-in's parameter. A trailing $ marks a spectator.\n"
+    "\n";
+// After the fields' paragraph: how the client meets its lobby, and the environment.
+constexpr const char* kUsageRest =
     "The client finds the lobby's window by its caption and talks to it with window messages\n"
     "(zorvan-lobby.exe is a lobby to try it with).\n"
     "\n"
@@ -34,7 +31,9 @@ int main() {
     zorvan::win::WinPlatform platform;
     const auto& args = platform.system.args();
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, stdout);
+        std::fputs(kUsageLine, stdout);
+        std::fputs(zorvan::kCommandLineHelp, stdout);
+        std::fputs(kUsageRest, stdout);
         return 0;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

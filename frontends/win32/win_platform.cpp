@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <zorvan/assets.h>
 
 #include "win_renderer.h"
 #include "win_text.h"
@@ -444,16 +443,6 @@ void WinSystem::trace(const std::string& line) {
 void WinSystem::openUrl(const std::string& url) {
     trace("open " + url);
     ShellExecuteW(nullptr, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-std::span<const std::uint8_t> WinResources::gif(int id) const {
-    const auto* b = assets::gif(id);
-    return b ? std::span(b->data, b->size) : std::span<const std::uint8_t>();
-}
-
-std::span<const std::uint8_t> WinResources::named(const std::string& name) const {
-    const auto* b = assets::named(name);
-    return b ? std::span(b->data, b->size) : std::span<const std::uint8_t>();
 }
 
 bool WinDownloads::start(const std::string& url, std::function<void(bool, std::vector<std::uint8_t>)> done) {

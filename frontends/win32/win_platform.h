@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "zorvan/embedded_resources.h"
 
 namespace zorvan::win {
 
@@ -145,12 +146,6 @@ private:
     HANDLE mutex_ = nullptr;
 };
 
-class WinResources : public platform::Resources {
-public:
-    std::span<const std::uint8_t> gif(int id) const override;
-    std::span<const std::uint8_t> named(const std::string& name) const override;
-};
-
 // No sound device is opened: every sound stays silent, without an error.
 class SilentAudio : public platform::Audio {
 public:
@@ -182,7 +177,7 @@ struct WinPlatform {
     WinDialogs dialogs;
     WinScreen screen;
     WinSystem system;
-    WinResources resources;
+    assets::EmbeddedResources resources;
     SilentAudio audio;
     WinDownloads downloads{loop};
     platform::Platform os;

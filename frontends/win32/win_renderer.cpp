@@ -16,7 +16,10 @@
 namespace zorvan::win {
 namespace {
 
-constexpr double kTwips = 15.0;
+constexpr double kTwips = ui::kTwipsPerPixel;
+using ui::PaintOrder;
+using ui::EffectivelyVisible;
+using ui::UnitOf;
 constexpr const wchar_t* kFormClass = L"ZorvanForm";
 // Posted to a form's window to start the system's move loop outside the event that asked for it.
 constexpr UINT kMsgSystemMove = WM_APP + 17;
@@ -26,40 +29,10 @@ WinWindowBus* g_bus = nullptr;
 
 COLORREF Ref(ui::Rgb c) { return RGB(c.r, c.g, c.b); }
 
-double UnitOf(const ui::Control* container) {
-    if (!container) return kTwips;
-    auto* box = dynamic_cast<const ui::PictureBox*>(container);
-    return (box && box->ScalePixels) ? 1.0 : kTwips;
-}
-
 int Px(double v, double unit) { return static_cast<int>(std::lround(v / unit)); }
-
-// Windowed controls lie above the graphical ones of the same container; within each layer the
-// model's z-order holds.
-bool Windowed(const ui::Control& c) {
-    return c.type() == ui::ControlType::PictureBox || c.type() == ui::ControlType::ListBox ||
-           c.type() == ui::ControlType::TextBox || c.type() == ui::ControlType::AniGif ||
-           c.type() == ui::ControlType::WebBrowser;
-}
 
 bool IsChildWindow(const ui::Control& c) {
     return c.type() == ui::ControlType::ListBox || c.type() == ui::ControlType::TextBox;
-}
-
-void PaintOrder(const ui::Form& f, ui::Control* container, std::vector<ui::Control*>& out) {
-    const auto& kids = f.children(container);
-    for (int layer = 0; layer < 2; ++layer)
-        for (ui::Control* c : kids) {
-            if (Windowed(*c) != (layer == 1)) continue;
-            out.push_back(c);
-            if (c->type() == ui::ControlType::PictureBox) PaintOrder(f, c, out);
-        }
-}
-
-bool EffectivelyVisible(const ui::Control& c) {
-    for (const ui::Control* p = &c; p; p = p->container())
-        if (!p->Visible) return false;
-    return true;
 }
 
 // The font a form names where it is installed, else a CJK font of the system.

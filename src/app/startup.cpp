@@ -429,4 +429,11 @@ void OnUnload(Client& c) {
     c.os.EndProgram();
 }
 
+const char* const kCommandLineHelp =
+    "The table client. The lobby starts it with one argument of fifteen fields separated by $:\n"
+    "account, login key, game server host and port, room name, connection mode (0 direct,\n"
+    "5 through a SOCKS5 proxy), proxy host, port, user and password, own-caption flag (1: run\n"
+    "hidden under its own caption), the lobby's window caption (empty: the default lobby), the own\n"
+    "caption, props allowed (1) and the plug-in's parameter. A trailing $ marks a spectator.\n";
+
 }  // namespace zorvan

@@ -35,6 +35,8 @@ struct CommandLine {
     int propsAllowed = 0, pluginParam = 0;
 };
 
+// The command line's fields as the programs' help text explains them (a paragraph of whole lines).
+extern const char* const kCommandLineHelp;
 // Parses a trimmed command line. Throws StartupError for a missing or malformed number field
 // (ports 0..65535, other numbers -32768..32767) or an account or key with a character that is not
 // single-byte.

@@ -219,7 +219,7 @@ void ReturnThrownCards(Client& c, const Packet& p, const std::vector<int>& pics,
     for (int i = 0; i < hand.count; ++i) {
         auto& img = SlotImage(c, i);
         img.Top = c.table.g_HandTop;
-        img.Left = i * 0.22 * f.cardImage0[0].Width + 250;
+        img.Left = i * rules::kCardStep * f.cardImage0[0].Width + 250;
         img.Visible = false;
         img.ZOrder(0);
     }

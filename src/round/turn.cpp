@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/client.h"
+#include "rules/hand.h"
 #include "core/packets.h"
 #include "media/effects.h"
 #include "records/boards.h"
@@ -44,7 +45,7 @@ void ParkPlayedPictures(Client& c) {
         auto& img = c.main.cardImage0[r.g_MySelPics[k]];
         img.Visible = false;
         img.Top = rec.anchorY;
-        img.Left = rec.anchorX + static_cast<double>(k) * 0.22 * img.Width * c.layout.g_ScaleX;
+        img.Left = rec.anchorX + static_cast<double>(k) * rules::kCardStep * img.Width * c.layout.g_ScaleX;
         TableEntry(r.g_TablePics, 0, static_cast<int>(k)) = r.g_MySelPics[k];
     }
     TableCount(r.g_TablePics, 0) = static_cast<int>(r.g_MySelPics.size());

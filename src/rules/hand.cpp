@@ -147,7 +147,7 @@ std::vector<double> ArrangeHand(const Hand& h, int n, const HandLayout& lay, con
         int b = 0;
         for (int e : ends)
             if (e < s) ++b;
-        left.push_back(x0 + 0.22 * lay.cardWidth * (s + b));
+        left.push_back(x0 + kCardStep * lay.cardWidth * (s + b));
     }
     return left;
 }

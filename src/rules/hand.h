@@ -39,7 +39,8 @@ void sortbyval(Hand& hand, int n, const TrumpSettings& t);
 
 // The step between neighbouring cards of a row, as a share of a card's width: 0.22 at full size,
 // 0.19 on the reduced layout, where the cards are drawn closer to fit the smaller table.
-inline double CardStep(bool fullLayout) { return fullLayout ? 0.22 : 0.19; }
+inline constexpr double kCardStep = 0.22, kReducedCardStep = 0.19;
+inline double CardStep(bool fullLayout) { return fullLayout ? kCardStep : kReducedCardStep; }
 
 // Layout inputs of ArrangeHand. Full size is a layout factor of exactly 1.0.
 struct HandLayout {

@@ -157,4 +157,36 @@ void Form::remove(Control& c) {
     markChanged();
 }
 
+double UnitOf(const Control* container) {
+    auto* box = dynamic_cast<const PictureBox*>(container);
+    return (box && box->ScalePixels) ? 1.0 : kTwipsPerPixel;
+}
+
+bool EffectivelyVisible(const Control& c) {
+    for (const Control* p = &c; p; p = p->container())
+        if (!p->Visible) return false;
+    return true;
+}
+
+bool IsWindowed(const Control& c) {
+    switch (c.type()) {
+    case ControlType::PictureBox:
+    case ControlType::ListBox:
+    case ControlType::TextBox:
+    case ControlType::AniGif:
+    case ControlType::WebBrowser: return true;
+    default: return false;
+    }
+}
+
+void PaintOrder(const Form& f, Control* container, std::vector<Control*>& out) {
+    const auto& kids = f.children(container);
+    for (int layer = 0; layer < 2; ++layer)
+        for (Control* c : kids) {
+            if (IsWindowed(*c) != (layer == 1)) continue;
+            out.push_back(c);
+            if (c->type() == ControlType::PictureBox) PaintOrder(f, c, out);
+        }
+}
+
 }  // namespace zorvan::ui

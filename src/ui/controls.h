@@ -370,6 +370,18 @@ private:
     std::map<Control*, std::vector<Control*>> children_;
 };
 
+// How many of a container's units make a pixel: twips on the form and in a picture box in twips,
+// 1 in a picture box that scales in pixels.
+double UnitOf(const Control* container);
+// A control and every container up to the form are visible.
+bool EffectivelyVisible(const Control& c);
+// Windowed controls (picture boxes, lists, text boxes, animations, browsers) lie above the graphical
+// ones (images, labels) of the same container; within each layer the model's z-order holds.
+bool IsWindowed(const Control& c);
+// The controls of a container (null: the form) in the order they are painted, each picture box
+// followed by its own controls.
+void PaintOrder(const Form& f, Control* container, std::vector<Control*>& out);
+
 template <class T>
 T& ControlArray<T>::Load(int index) {
     if (auto it = items_.find(index); it != items_.end()) return *it->second;

@@ -201,7 +201,7 @@ void FitHandRow(Client& c, int n) {
     if (n < 1) return;
     const double lo = SX(c, 100), hi = SX(c, 628);  // right of the avatar, left of the room plate
     const double w = SlotImage(c, 0).Width;
-    const double d = 0.22 * w;
+    const double d = rules::kCardStep * w;
     std::vector<double> left(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) left[static_cast<std::size_t>(i)] = SlotImage(c, i).Left;
     double minL = left[0], maxR = left[0] + w;

@@ -113,7 +113,7 @@ namespace zorvan {
 namespace {
 
 TEST(DecodeGif, TruncatedOrDamagedDataNeverBreaksDecoding) {
-    sim::EmbeddedResources res;
+    assets::EmbeddedResources res;
     auto whole = res.named("imgSpeakBox2");
     ASSERT_FALSE(whole.empty());
     Pixels full = DecodeGif(whole);

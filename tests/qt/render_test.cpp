@@ -63,7 +63,7 @@ TEST(Render, AnAnimatedViewPaintsItsComposedFrameAtItsScaleOverWhatLiesBehind) {
     view.Move(200, 100, 40, 40);
     ASSERT_TRUE(view.LoadAnimatedGIF_Array(gif));  // Stretch 1: scale 20, the view 40 x 20
     ASSERT_EQ(view.Width, 40);
-    QtResources res;
+    assets::EmbeddedResources res;
     QImage img = RenderFormToImage(f, res).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(img.pixel(10 + 200 + 5, 10 + 100 + 5), qRgb(255, 0, 0));
     EXPECT_EQ(img.pixel(10 + 200 + 35, 10 + 100 + 5), qRgb(0, 120, 0));  // transparent: the box shows
@@ -71,7 +71,7 @@ TEST(Render, AnAnimatedViewPaintsItsComposedFrameAtItsScaleOverWhatLiesBehind) {
 }
 
 TEST(Render, PicturesLandInPixelsOfTheirContainer) {
-    QtResources res;
+    assets::EmbeddedResources res;
     SmallForm f;
     QImage img = RenderFormToImage(f, res).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(img.size(), QSize(300, 200));
@@ -90,7 +90,7 @@ TEST(Render, PicturesLandInPixelsOfTheirContainer) {
 }
 
 TEST(Render, LabelTextIsNeverRichText) {
-    QtResources res;
+    assets::EmbeddedResources res;
     SmallForm plain, markup;
     plain.text.Caption = "AB";
     markup.text.Caption = "<b>AB</b>";
@@ -103,7 +103,7 @@ TEST(Render, LabelTextIsNeverRichText) {
 }
 
 TEST(Render, HiddenControlsAndTheirChildrenDoNotShow) {
-    QtResources res;
+    assets::EmbeddedResources res;
     SmallForm f;
     f.box.Visible = false;
     QImage img = RenderFormToImage(f, res).convertToFormat(QImage::Format_RGB32);
@@ -148,7 +148,7 @@ struct PaintRecorder : QObject {
 // A sync with nothing changed paints nothing and leaves the widgets alone; a changed caption
 // repaints that label's rectangle and nothing else.
 TEST(Render, OnlyWhatChangedIsRepainted) {
-    QtResources res;
+    assets::EmbeddedResources res;
     PictureCache pictures(res);
     SmallForm f;
     ui::TextBox chat;
