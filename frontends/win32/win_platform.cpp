@@ -460,8 +460,15 @@ bool WinDownloads::start(const std::string& url, std::function<void(bool, std::v
 
 WinPlatform::WinPlatform()
     : os{loop, socket, windows, dialogs, screen, system, resources, audio, [this] { endProgram(0); }, &downloads,
-         nullptr, nullptr} {
+         &webViews, nullptr} {
     windows.trace = [this](const std::string& s) { system.trace(s); };
+    audio.trace = [this](const std::string& s) { system.trace(s); };
+    // The sound device opens at start-up, before the lobby's messages are listened for: the main
+    // form's window is there already.
+    audio.window = [this] { return windows.window() ? windows.window() : MainFormWindow(); };
+    webViews.host = [this] { return windows.window(); };
+    webViews.post = [this](std::function<void()> fn) { loop.post(std::move(fn)); };
+    webViews.trace = [this](const std::string& s) { system.trace(s); };
     dialogs.trace = [this](const std::string& s) { system.trace(s); };
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "win_audio.h"
+#include "win_webview.h"
 #include "zorvan/embedded_resources.h"
 
 namespace zorvan::win {
@@ -146,7 +148,7 @@ private:
     HANDLE mutex_ = nullptr;
 };
 
-// No sound device is opened: every sound stays silent, without an error.
+// No sound device is opened: every sound stays silent, without an error (for tests and tools).
 class SilentAudio : public platform::Audio {
 public:
     bool open() override { return false; }
@@ -178,8 +180,11 @@ struct WinPlatform {
     WinScreen screen;
     WinSystem system;
     assets::EmbeddedResources resources;
-    SilentAudio audio;
+    // DirectSound on the main window; MP3 voices through the system's codec.
+    WinAudio audio;
     WinDownloads downloads{loop};
+    // The system's browser control, in the main window.
+    WinWebViews webViews;
     platform::Platform os;
     // Stop listening, drop the connection, release the second-copy mutex, then end the process.
     [[noreturn]] void endProgram(int code = 0);

@@ -12,6 +12,7 @@
 #include "ui/webbrowser.h"
 #include "win_platform.h"
 #include "win_text.h"
+#include "win_webview.h"
 
 namespace zorvan::win {
 namespace {
@@ -195,6 +196,8 @@ HWND NewFormWindow(WinWindowBus* bus) {
     if (!g_mainHwnd) g_mainHwnd = CreateForm();
     return g_mainHwnd;
 }
+
+HWND MainFormWindow() { return g_mainHwnd; }
 
 // ---------------------------------------------------------------------------------------------
 // Pictures
@@ -527,6 +530,16 @@ void FormWindow::syncControls() {
         SetWindowPos(b.hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         after = b.hwnd;
     }
+    // The browser control of a web view lies where the model says, in front of the other windows.
+    for (ui::Control* c : order)
+        if (c->type() == ui::ControlType::WebBrowser)
+            if (auto* view = dynamic_cast<WinWebView*>(static_cast<ui::WebBrowser&>(*c).view())) {
+                const RECT& r = rects_[c];
+                view->setHost(hwnd_);
+                view->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                view->setVisible(EffectivelyVisible(*c));
+                view->raise();
+            }
     for (auto it = bound_.begin(); it != bound_.end();) {
         if (std::find(order.begin(), order.end(), it->first) == order.end()) it = bound_.erase(it);
         else ++it;
@@ -644,9 +657,10 @@ void FormWindow::repaint() {
             break;
         }
         case ui::ControlType::WebBrowser: {
-            // There is no browser control here: a white pane names the page's address.
+            // A view with no browser control behind it (never navigated) is a white pane naming its
+            // address; one with a control shows the control's window, or nothing when it has none.
             auto& v = static_cast<ui::WebBrowser&>(*c);
-            if (r.right <= r.left) break;
+            if (r.right <= r.left || dynamic_cast<WinWebView*>(v.view())) break;
             Fill(dc, r, ui::kWhite);
             FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
             SelectObject(dc, FontFor("", 9, false));

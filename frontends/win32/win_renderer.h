@@ -23,6 +23,8 @@ class WinWindowBus;
 // The main window, made before the core starts: the window bus listens on it, the renderer draws
 // the main form into it.
 HWND NewFormWindow(WinWindowBus* bus);
+// The main form's window once made (null before), without taking it for the window bus.
+HWND MainFormWindow();
 
 // A decoded picture: premultiplied BGRA rows, top-down, in a DIB section for AlphaBlend.
 struct Bitmap {
