@@ -22,6 +22,8 @@ using ui::PaintOrder;
 using ui::EffectivelyVisible;
 using ui::UnitOf;
 constexpr const wchar_t* kFormClass = L"ZorvanForm";
+// Posted to a form's window to start the system's move loop outside the event that asked for it.
+constexpr UINT kMsgSystemMove = WM_APP + 17;
 
 HWND g_mainHwnd = nullptr;
 WinWindowBus* g_bus = nullptr;
@@ -162,9 +164,11 @@ void RegisterFormClass() {
     InitCommonControlsEx(&icc);
 }
 
-HWND CreateForm() {
+// A secondary window is owned by the main window: it stays above the table when the player
+// clicks the table, and goes and comes back with it when the table is minimised and restored.
+HWND CreateForm(HWND owner = nullptr) {
     RegisterFormClass();
-    return CreateWindowExW(0, kFormClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 1, 1, nullptr, nullptr,
+    return CreateWindowExW(0, kFormClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 1, 1, owner, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
 }
 
@@ -276,7 +280,7 @@ LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 FormWindow::FormWindow(ui::Form& form, PictureCache& pictures, Deliver deliver, HWND adopt)
     : form_(form), pictures_(pictures), deliver_(std::move(deliver)) {
-    hwnd_ = adopt ? adopt : CreateForm();
+    hwnd_ = adopt ? adopt : CreateForm(g_mainHwnd);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
@@ -400,17 +404,8 @@ void FormWindow::syncWindow() {
     }
     if (f.moveRequested) {
         f.moveRequested = false;
-        // The window follows the mouse while the left button stays down, as from the drag strip.
-        if (GetAsyncKeyState(VK_LBUTTON) < 0) {
-            POINT p;
-            GetCursorPos(&p);
-            RECT wr;
-            GetWindowRect(hwnd_, &wr);
-            moveGrab_ = {p.x - wr.left, p.y - wr.top};
-            manualMove_ = true;
-            pressed_ = nullptr;
-            SetCapture(hwnd_);
-        }
+        // The system moves the window with the mouse, once the event that asked for it is over.
+        PostMessageW(hwnd_, kMsgSystemMove, 0, 0);
     }
     applying_ = false;
 }
@@ -720,7 +715,6 @@ ui::MouseEvent FormWindow::mouse(POINT p, int button, WPARAM keys, ui::Control* 
 }
 
 void FormWindow::press(POINT p, int button, WPARAM keys, bool dbl) {
-    if (manualMove_) return;
     ui::Control* c = hit(p);
     if (dbl && c && c->events.DblClick) {
         pressed_ = c;
@@ -742,11 +736,6 @@ void FormWindow::press(POINT p, int button, WPARAM keys, bool dbl) {
 }
 
 void FormWindow::release(POINT p, int button, WPARAM keys) {
-    if (manualMove_) {
-        manualMove_ = false;
-        ReleaseCapture();
-        return;
-    }
     if (GetCapture() == hwnd_) ReleaseCapture();
     ui::Control* c = alive(pressed_) ? pressed_ : nullptr;
     bool dbl = pressedDouble_;
@@ -797,13 +786,19 @@ LRESULT FormWindow::proc(UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONUP: release(p, 1, w); return 0;
     case WM_RBUTTONUP: release(p, 2, w); return 0;
     case WM_MBUTTONUP: release(p, 4, w); return 0;
-    case WM_MOUSEMOVE: {
-        if (manualMove_) {
+    case kMsgSystemMove:
+        // The drag strip's move: the caption hit code makes the system's move loop follow the mouse
+        // while the left button stays down (the four-arrow cursor included). Sent past the main
+        // window's own procedure, which hands the lobby's system commands to the core.
+        if (GetAsyncKeyState(VK_LBUTTON) < 0 && IsWindowVisible(hwnd_) && !IsIconic(hwnd_)) {
+            pressed_ = nullptr;
+            ReleaseCapture();
             POINT s;
             GetCursorPos(&s);
-            SetWindowPos(hwnd_, nullptr, s.x - moveGrab_.x, s.y - moveGrab_.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            return 0;
+            DefWindowProcW(hwnd_, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(s.x, s.y));
         }
+        return 0;
+    case WM_MOUSEMOVE: {
         const bool held = (w & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0;
         ui::Control* c = held && alive(pressed_) ? pressed_ : hit(p);
         updateTip(c);

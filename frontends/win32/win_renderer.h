@@ -90,8 +90,6 @@ private:
     std::uint64_t syncedRevision_ = ~0ull;
     ui::Control* pressed_ = nullptr;
     bool pressedDouble_ = false;
-    bool manualMove_ = false;
-    POINT moveGrab_{};
     bool applying_ = false;
     struct Applied {
         std::string caption;

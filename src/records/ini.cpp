@@ -13,12 +13,13 @@
 
 #include "platform/files.h"
 #include "text/gbk.h"
+#include "platform/paths.h"
 
 namespace zorvan {
 
 bool IniFileUsable(const std::string& path) {
     std::error_code ec;
-    auto st = std::filesystem::status(path, ec);
+    auto st = std::filesystem::status(platform::FsPath(path), ec);
     if (ec && ec != std::errc::no_such_file_or_directory) return false;
     return st.type() == std::filesystem::file_type::not_found || st.type() == std::filesystem::file_type::regular;
 }
@@ -226,15 +227,15 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
     if (!IniFileUsable(tmp)) return false;
     const std::string bytes = Encode(lines);
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        std::ofstream out(platform::FsPath(tmp), std::ios::binary | std::ios::trunc);
         if (!out) return false;
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) return false;
     }
     std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
+    std::filesystem::rename(platform::FsPath(tmp), platform::FsPath(path), ec);
     if (ec) {
-        std::filesystem::remove(tmp, ec);
+        std::filesystem::remove(platform::FsPath(tmp), ec);
         return false;
     }
     SectionIndex index;

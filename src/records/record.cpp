@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/client.h"
+#include "platform/paths.h"
 #include "records/boards.h"
 #include "core/trace.h"
 #include "records/ini.h"
@@ -78,7 +79,7 @@ void WriteJuInfo(Client& c, int n) {
     std::string fallback = FallbackRecordPath(c);
     if (fallback.empty()) return;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(fallback).parent_path(), ec);
+    std::filesystem::create_directories(platform::FsPath(fallback).parent_path(), ec);
     c.settle.g_RecordFallback = true;
     Trace(c, "record file not writable in the program folder; using " + fallback);
     RecordIni(c).WriteIniKeys(RoundSection(n), keys);
@@ -121,7 +122,8 @@ void DeleteRecordFile(Client& c) {
     // Only a regular file is ours to delete: whatever else sits under the name stays.
     for (const auto& path : {ProgramRecordPath(c), FallbackRecordPath(c)}) {
         std::error_code ec;
-        if (!path.empty() && std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+        if (!path.empty() && std::filesystem::is_regular_file(platform::FsPath(path), ec))
+            std::filesystem::remove(platform::FsPath(path), ec);
     }
     c.settle.g_RecordFallback = false;
 }

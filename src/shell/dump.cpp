@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/client.h"
+#include "platform/paths.h"
 
 namespace zorvan {
 namespace {
@@ -400,12 +401,12 @@ std::string ScreenDumpJson(Client& c) {
 std::string ScreenDumpPath(Client& c, long n) {
     std::string dir = c.os.system.getEnv("ZORVAN_DUMP_DIR");
     if (dir.empty()) dir = c.os.system.programDir();
-    return (std::filesystem::path(dir) / ("zorvan-dump-" + std::to_string(n) + ".json")).string();
+    return platform::Utf8Path(platform::FsPath(dir) / ("zorvan-dump-" + std::to_string(n) + ".json"));
 }
 
 void WriteScreenDump(Client& c, long n) {
     namespace fs = std::filesystem;
-    const fs::path target = ScreenDumpPath(c, n);
+    const fs::path target = platform::FsPath(ScreenDumpPath(c, n));
     static unsigned serial = 0;
     fs::path temp = target;
     temp += ".tmp" + std::to_string(++serial);
@@ -416,12 +417,12 @@ void WriteScreenDump(Client& c, long n) {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
             out.write(doc.data(), static_cast<std::streamsize>(doc.size()));
             out.close();
-            if (!out) why = "cannot write " + temp.string();
+            if (!out) why = "cannot write " + platform::Utf8Path(temp);
         }
         if (why.empty()) {
             std::error_code ec;
             fs::rename(temp, target, ec);
-            if (ec) why = "cannot rename to " + target.string() + ": " + ec.message();
+            if (ec) why = "cannot rename to " + platform::Utf8Path(target) + ": " + ec.message();
         }
     } catch (const std::exception& e) {
         why = e.what();
@@ -431,7 +432,7 @@ void WriteScreenDump(Client& c, long n) {
         fs::remove(temp, ignored);
         c.os.system.trace("dump " + std::to_string(n) + " failed: " + why);
     } else if (c.os.system.tracing()) {
-        c.os.system.trace("dump " + std::to_string(n) + " written to " + target.string());
+        c.os.system.trace("dump " + std::to_string(n) + " written to " + platform::Utf8Path(target));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/client.h"
+#include "platform/paths.h"
 #include "core/packets.h"
 #include "media/effects.h"
 #include "media/sound.h"
@@ -189,7 +190,7 @@ const std::vector<std::string>& BuiltInFilterWords() {
 }
 
 bool ReadFilterWords(const std::string& path, std::vector<std::string>& words) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::FsPath(path), std::ios::binary);
     if (!in) return false;
     std::vector<std::string> out;
     std::string line;

@@ -1,4 +1,5 @@
 #include "ui/anigif.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <climits>
@@ -324,7 +325,7 @@ bool AniGif::LoadAnimatedGIF_Array(std::span<const std::uint8_t> bytes) {
 bool AniGif::LoadAnimatedGIF_File(const std::string& fileName) {
     raw_.clear();
     try {
-        std::ifstream in(fileName, std::ios::binary);
+        std::ifstream in(platform::FsPath(fileName), std::ios::binary);
         if (in) raw_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (...) {
         raw_.clear();

@@ -24,7 +24,8 @@ struct SocialFixture : TableFixture {
 
     explicit SocialFixture(const std::string& phrases = kPhrases) {
         dir = std::filesystem::temp_directory_path() /
-              ("zorvan-social-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+              ("zorvan-social-" + std::to_string(::getpid()) + "-" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(dir);
         sim.system.dir = dir.string();
         if (!phrases.empty()) WriteFile("chat.ini", text::Utf8ToGbk(phrases));

@@ -6,22 +6,34 @@ table:        the login packet's bytes, 22 and 771 to the lobby, the answers to 
               connection on 22, and the end of the client once the lobby's window is gone (seen
               when the connection drops).
 second_copy:  a second copy ends by itself while the first keeps running.
+chinese_folder: a program folder and a dump folder with Chinese names: the client logs in, writes
+              its trace beside itself and its dumps where it is told.
+caption:      the skinned frame on a desktop above 1024 x 768: the caption buttons light up, press,
+              and go back to normal over the drag strip; the minimise button minimises, the lobby's
+              restore brings the table back and minimises the lobby; the drag strip moves the window
+              with the mouse (when xdotool is there to move it).
+round:        a whole round of tricks left to the countdowns, every automatic play the hint's
+              (tests/blackbox/hint_round.py, shared with the Linux test).
 """
 
 import os
+import shutil
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvan_win import WinDumps, WinLobby, listen_on  # noqa: E402
-from zorvan_bb import (GameServer, Scratch, bottom, check, deal, login_result, nonzero, player_info,  # noqa: E402
-                       points, run, sorted_hand, wait_until)
+from zorvan_win import WinDumps, WinLobby, listen_on, wine_env  # noqa: E402
+from zorvan_bb import (MSG_SYSCOMMAND, SC_MINIMIZE, SC_RESTORE, GameServer, Scratch, binary, bottom,  # noqa: E402
+                       check, deal, login_result, nonzero, player_info, points, run, sorted_hand, wait_until)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "blackbox"))
 from round_test import ACCOUNTS, BOTTOM, HAND, OWN_BIT, RANK  # noqa: E402
+import hint_round  # noqa: E402
 
 COMMAND_LINE = "alice$key1$127.0.0.1$%d$一号房$0$$0$$$0$$$1$0"
+WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP = 0x200, 0x201, 0x202
 
 
 def expect_login_packet(p):
@@ -130,5 +142,103 @@ def second_copy():
         lobby.quit()
 
 
+def chinese_folder():
+    sc = Scratch("wfolder")
+    folder = os.path.join(sc.root, "游戏大厅", "qelt")
+    shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+    shutil.copytree(os.path.dirname(binary("client")), folder)
+    sc.dumps = os.path.join(sc.root, "屏幕截图")
+    shutil.rmtree(sc.dumps, ignore_errors=True)
+    os.makedirs(sc.dumps)
+    server = GameServer()
+    lobby = WinLobby(sc, COMMAND_LINE % server.port, client=os.path.join(folder, "zorvan.exe"),
+                     env=wine_env(sc, ZORVAN_TRACE="1"))
+    try:
+        _, _, login = server.wait_packet(18, timeout=30, what="the login")
+        expect_login_packet(login)
+        server.send(login_result(1), player_info(OWN_BIT, OWN_BIT, "alice"))
+        lobby.wait_for(771, count=2)
+        d = WinDumps(sc, lobby).until(lambda d: "alice" in d.control("Nid", 0)["caption"], 15, "the own seat")
+        check(os.path.dirname(d.path) == sc.dumps, "dump at %s" % d.path)
+        log = os.path.join(folder, "zorvan.log")
+        wait_until(lambda: os.path.exists(log) and b"window message" in open(log, "rb").read(), 10,
+                   "the trace in the program folder")
+    finally:
+        server.close()
+        lobby.quit()
+
+
+def caption():
+    sc = Scratch("wcaption")
+    server = GameServer()
+    lobby = WinLobby(sc, COMMAND_LINE % server.port, desktop="zorvan-skin,1280x1024")
+    try:
+        server.wait_packet(18, timeout=30, what="the login")
+        server.send(login_result(1), *[player_info(OWN_BIT, bit, name) for bit, name in ACCOUNTS.items()])
+        dumps = WinDumps(sc, lobby)
+        d = dumps.until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)) and
+                        d.form("MainForm")["state"] == "normal", 20, "the table filled and the window restored")
+        check(d.form("MainForm")["width"] == 15600 and all(c["visible"] for c in d.controls("SkinPiece")),
+              "no skinned frame on a large desktop")
+
+        def at(name, index=None):
+            c = d.control(name, index)
+            return (int((c["top"] + c["height"] / 2) / 15) << 16) | int((c["left"] + c["width"] / 2) / 15)
+
+        def shows(close, minimise, what):
+            def now(d):
+                return d.control("ImgClose", 0)["picture"], d.control("ImgMin", 0)["picture"]
+            return dumps.until(lambda d: now(d) == ("named:ImgClose_" + close, "named:ImgMin_" + minimise), 10,
+                               "%s (close, minimise: %s, %s)" % (what, close, minimise))
+
+        lobby.post(WM_MOUSEMOVE, 0, at("ImgClose", 0))
+        shows("highlighted", "normal", "the close button lit")
+        lobby.post(WM_MOUSEMOVE, 0, at("ImgMin", 0))
+        shows("highlighted", "highlighted", "both lit, straight from one to the other")
+        lobby.post(WM_MOUSEMOVE, 0, at("LbMove"))
+        shows("normal", "normal", "both normal over the drag strip")
+        lobby.post(WM_LBUTTONDOWN, 1, at("ImgMin", 0))
+        shows("normal", "pressed", "the minimise button pressed")
+        lobby.post(WM_LBUTTONUP, 0, at("ImgMin", 0))
+        dumps.until(lambda d: d.form("MainForm")["state"] == "minimised", 10, "the window minimised")
+        lobby.post(MSG_SYSCOMMAND, SC_RESTORE)
+        dumps.until(lambda d: d.form("MainForm")["state"] == "normal", 10, "the window restored")
+        lobby.wait_line(lambda l: l.startswith("received %d %d" % (MSG_SYSCOMMAND, SC_MINIMIZE)), 10,
+                        "the lobby minimised on the restore")
+
+        if shutil.which("xdotool"):
+            x, y = (at("LbMove") & 0xFFFF) - 300, at("LbMove") >> 16
+            xdo = lambda *a: subprocess.run(["xdotool"] + [str(v) for v in a], timeout=10, check=True)  # noqa: E731
+            xdo("mousemove", x, y, "mousedown", 1)
+            time.sleep(0.4)
+            for step in range(1, 5):
+                xdo("mousemove", x + 15 * step, y + 10 * step)
+                time.sleep(0.2)
+            xdo("mouseup", 1)
+            f = dumps.until(lambda d: d.form("MainForm")["left"] != 0, 10, "the window dragged").form("MainForm")
+            check((f["left"], f["top"]) == (60 * 15, 40 * 15), "dragged by 60, 40 pixels to %s" % ((f["left"], f["top"]),))
+    finally:
+        server.close()
+        lobby.quit()
+
+
+def round_by_hints():
+    sc = Scratch("wround")
+    server = GameServer()
+    lobby = WinLobby(sc, COMMAND_LINE % server.port)
+    try:
+        server.wait_packet(18, timeout=30, what="the login")
+        server.send(login_result(1), *[player_info(OWN_BIT, bit, name) for bit, name in ACCOUNTS.items()])
+        dumps = WinDumps(sc, lobby)
+        dumps.until(lambda d: all(d.control("Nid", i)["caption"] for i in range(4)), 15, "four seated players")
+        hint_round.deal_and_bury(server)
+        hint_round.play(server)
+        dumps.until(lambda d: not hint_round.hand_left(d), 10, "the hand played out")
+    finally:
+        server.close()
+        lobby.quit()
+
+
 if __name__ == "__main__":
-    run([("table", table), ("second_copy", second_copy)])
+    run([("table", table), ("second_copy", second_copy), ("chinese_folder", chinese_folder),
+         ("caption", caption), ("round", round_by_hints)])

@@ -33,10 +33,12 @@ def wine_env(scratch, **extra):
 class WinLobby:
     """zorvan-lobby.exe under wine, starting the client with `command_line`."""
 
-    def __init__(self, scratch, command_line, client=None, start_client=True, env=None):
+    def __init__(self, scratch, command_line, client=None, start_client=True, env=None, desktop=None):
+        """desktop: "NAME,WxH" runs the lobby, and the client it starts, on a wine desktop of their own
+        of that size (the prefix's default desktop is as large as the screen)."""
         self.scratch = scratch
-        argv = [WINE_RUN, binary("lobby"), "--command-line", command_line, "--client",
-                client or binary("client")]
+        argv = [WINE_RUN] + (["explorer", "/desktop=" + desktop] if desktop else []) + \
+            [binary("lobby"), "--command-line", command_line, "--client", client or binary("client")]
         if not start_client:
             argv.append("--no-client")
         self.proc = Process(argv, env or wine_env(scratch), scratch.root, "lobby", stdin=subprocess.PIPE)
