@@ -7,10 +7,9 @@ and never fail to load a sound.
 """
 
 import os
-import shutil
 
-from zorvan_bb import (Dumps, FakeLobby, GameServer, Scratch, binary, bottom, card, check, deal, log_in,
-                       player_info, run, wait_until)
+from zorvan_bb import (Dumps, FakeLobby, GameServer, Scratch, bottom, card, check, deal, log_in,
+                       player_info, private_program_folder, run, trace_lines, wait_until)
 
 OWN_BIT = 4
 ACCOUNTS = {1: "bob", 2: "carol", 4: "alice", 8: "dave"}
@@ -19,31 +18,6 @@ S, H, C, D = 8, 4, 2, 1
 HAND = [card(s, f, i) for i, (s, f) in enumerate(
     [(s, f) for s in (S, H, C, D) for f in (3, 4, 6, 8, 9, 11, 12)][:25])]
 BOTTOM = [card(D, f, 100 + i) for i, f in enumerate([12, 13, 14, 10, 5, 2, 12, 13])]
-
-
-def private_program_folder(sc):
-    """scratch/qelt/zorvan (a hard link, else a copy, of the staged client) and scratch/common."""
-    staged = binary("client")
-    qelt = os.path.join(sc.root, "qelt")
-    shutil.rmtree(qelt, ignore_errors=True)
-    os.makedirs(qelt)
-    exe = os.path.join(qelt, "zorvan")
-    try:
-        os.link(staged, exe)
-    except OSError:
-        shutil.copy2(staged, exe)
-    common = os.path.join(sc.root, "common")
-    if os.path.lexists(common):
-        os.unlink(common)
-    os.symlink(os.path.join(os.path.dirname(os.path.dirname(staged)), "common"), common)
-    return exe, os.path.join(qelt, "zorvan.log")
-
-
-def trace_lines(log):
-    if not os.path.exists(log):
-        return []
-    with open(log, encoding="utf-8", errors="replace") as f:
-        return [line.rstrip("\n").split(" ", 2)[-1] for line in f]
 
 
 def background_then_shuffle():

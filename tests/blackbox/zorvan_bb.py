@@ -13,6 +13,7 @@ import hashlib
 import json
 import os
 import queue
+import shutil
 import re
 import signal
 import socket
@@ -608,6 +609,36 @@ class Dump:
             if c.get("index") == index:
                 return c
         raise Failure("no control %s(%s) in the dump" % (name, index))
+
+
+def private_program_folder(sc, exe_name="zorvan", with_files=()):
+    """scratch/qelt/<exe_name> (a hard link, else a copy, of the staged client) with the named files
+    of the stage beside it, and scratch/common (a link to the stage's): a program folder of the
+    scenario's own, so that its trace log is the scenario's. Returns the program and its log."""
+    staged = binary("client")
+    qelt = os.path.join(sc.root, "qelt")
+    shutil.rmtree(qelt, ignore_errors=True)
+    os.makedirs(qelt)
+    exe = os.path.join(qelt, exe_name)
+    try:
+        os.link(staged, exe)
+    except OSError:
+        shutil.copy2(staged, exe)
+    for name in with_files:
+        shutil.copy2(os.path.join(os.path.dirname(staged), name), qelt)
+    common = os.path.join(sc.root, "common")
+    if os.path.lexists(common):
+        os.unlink(common)
+    os.symlink(os.path.join(os.path.dirname(os.path.dirname(staged)), "common"), common)
+    return exe, os.path.join(qelt, "zorvan.log")
+
+
+def trace_lines(log):
+    """The trace log's lines without their time stamps (none while there is no log)."""
+    if not os.path.exists(log):
+        return []
+    with open(log, encoding="utf-8", errors="replace") as f:
+        return [line.rstrip("\n").split(" ", 2)[-1] for line in f]
 
 
 def png_size(path):

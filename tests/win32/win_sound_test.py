@@ -11,42 +11,17 @@ no_device:    without any audio driver the client says so in its trace, turns th
 """
 
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from zorvan_win import WinDumps, WinLobby, wine_env  # noqa: E402
-from zorvan_bb import (GameServer, Scratch, binary, check, login_result, packet, player_info, put_text, run,  # noqa: E402
-                       wait_until)
+from zorvan_bb import (GameServer, Scratch, check, login_result, packet, player_info,  # noqa: E402
+                       private_program_folder, put_text, run, trace_lines, wait_until)
 
 COMMAND_LINE = "alice$key1$127.0.0.1$%d$一号房$0$$0$$$0$$$1$0"
 PLAYERS = ((1, "alice"), (2, "bob"), (4, "carol"), (8, "dave"))
 ALSA_NULL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "alsa-null.conf")
-
-
-def private_program_folder(sc):
-    """scratch/qelt/zorvan.exe (a copy of the staged client, with its phrase file) and scratch/common
-    (a link)."""
-    staged = binary("client")
-    qelt = os.path.join(sc.root, "qelt")
-    shutil.rmtree(qelt, ignore_errors=True)
-    os.makedirs(qelt)
-    exe = os.path.join(qelt, "zorvan.exe")
-    shutil.copy2(staged, exe)
-    shutil.copy2(os.path.join(os.path.dirname(staged), "chat.ini"), qelt)
-    common = os.path.join(sc.root, "common")
-    if os.path.lexists(common):
-        os.unlink(common)
-    os.symlink(os.path.join(os.path.dirname(os.path.dirname(staged)), "common"), common)
-    return exe, os.path.join(qelt, "zorvan.log")
-
-
-def trace_lines(log):
-    if not os.path.exists(log):
-        return []
-    with open(log, encoding="utf-8", errors="replace") as f:
-        return [line.rstrip("\n").split(" ", 2)[-1] for line in f]
 
 
 def phrase(seat_bit, text, phrase_list, number):
@@ -58,7 +33,7 @@ def phrase(seat_bit, text, phrase_list, number):
 def table(name, env):
     """A client logged in and seated at a table of four; returns what the caller closes."""
     sc = Scratch(name)
-    exe, log = private_program_folder(sc)
+    exe, log = private_program_folder(sc, "zorvan.exe", with_files=("chat.ini",))
     server = GameServer()
     env = wine_env(sc, ZORVAN_TRACE="1", **env)
     lobby = WinLobby(sc, COMMAND_LINE % server.port, client=exe, env=env)
